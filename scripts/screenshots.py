@@ -1,6 +1,7 @@
 """The pictures of scripts/screenshots: screenshots.py OUTPUT_FOLDER."""
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -10,6 +11,9 @@ sys.path.insert(0, os.path.join(root, "tests", "e2e"))
 from machine import Machine  # noqa: E402
 
 DESKTOP = "1024x768"
+# The pictures the README shows, remade with the others whenever a window
+# changes: the name of the snapshot and the guide's file in docs/.
+GUIDE_PICTURES = {"main-window": "main-window.png", "editor-existing": "task-editor.png"}
 # Room around the main window, for the frame's shadow and a box that hangs
 # over its edge.
 MARGIN = 24
@@ -38,6 +42,10 @@ def snapshot(machine, folder, name):
     subprocess.run(["import", "-display", os.environ["DISPLAY"], "-window", "root",
                     "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", path], check=True)
     print("screenshots: " + path)
+    if name in GUIDE_PICTURES:
+        guide = os.path.join(root, "docs", GUIDE_PICTURES[name])
+        shutil.copyfile(path, guide)
+        print("screenshots: " + guide)
 
 
 def wait_for_box(machine):
