@@ -9,6 +9,8 @@ scripts/test finds it."""
 import sys
 import unittest
 
+from wine_fault import WineExitFault, note_retry
+
 SKIPPED = 77
 
 
@@ -43,8 +45,35 @@ def run(names=(), without=(), module="__main__"):
 
     chosen = [case for case in cases(suite)
               if not any(case.id().endswith("." + name) for name in without)]
-    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(chosen))
+    runner = unittest.TextTestRunner(verbosity=2)
+    result = runner.run(unittest.TestSuite(chosen))
+    rerun_wine_exit_faults(runner, result)
     return verdict(result)
+
+
+def rerun_wine_exit_faults(runner, result):
+    """Runs once more each case that a program's death in Wine's loader at
+    its exit ended (tests/wine_fault.py), and lets the second run's outcome
+    stand for it. Any other failure stands as it is."""
+    faulted = []
+    for test, trace in list(result.errors):
+        if WineExitFault.__name__ not in trace:
+            continue
+        case = getattr(test, "test_case", test)  # a sub-test stands for its case
+        result.errors.remove((test, trace))
+        if case not in faulted:
+            faulted.append(case)
+            note_retry(case.id(), trace.strip().splitlines()[-1])
+    if not faulted:
+        return
+    # A case's other failures of the first run go with it: the second run
+    # judges the case anew.
+    result.failures[:] = [(t, tr) for t, tr in result.failures if getattr(t, "test_case", t) not in faulted]
+    result.errors[:] = [(t, tr) for t, tr in result.errors if getattr(t, "test_case", t) not in faulted]
+    again = runner.run(unittest.TestSuite(faulted))
+    result.failures += again.failures
+    result.errors += again.errors
+    result.skipped += again.skipped
 
 
 def split_without(args):

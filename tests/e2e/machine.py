@@ -8,8 +8,12 @@ import re
 import socket
 import struct
 import subprocess
+import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import wine_fault  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TASK_STORE = r"HKEY_CURRENT_USER\Software\Nightshelf"
@@ -29,6 +33,22 @@ def unescape(text):
     """A string of a .reg file as regedit escapes it (backslash, quote, CR, LF, NUL)."""
     escapes = {"\\": "\\", '"': '"', "r": "\r", "n": "\n", "0": "\0"}
     return re.sub(r'\\(.)', lambda m: escapes.get(m.group(1), "\\" + m.group(1)), text)
+
+
+class WineProcess(subprocess.Popen):
+    """A program started under Wine, its error output in a file. A wait that
+    sees it end by Wine's fault at exit (tests/wine_fault.py) raises, so
+    that the case runs again instead of failing on a lost exit code."""
+
+    def __init__(self, command, error_file, **options):
+        super().__init__(command, **options)
+        self.error_file = error_file
+
+    def wait(self, timeout=None):
+        code = super().wait(timeout)
+        with open(self.error_file, "rb") as f:
+            wine_fault.check(self.args[1], code, f.read())
+        return code
 
 
 class Machine:
@@ -86,7 +106,17 @@ class Machine:
         log = os.path.join(self.work, "run-%d" % time.monotonic_ns())
         command = ["wine", os.path.join(self.bin_dir, program)] + list(args)
         with open(log + ".out", "wb") as out, open(log + ".err", "wb") as err:
-            return subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            return WineProcess(command, log + ".err", env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+
+    def wine(self, args, error_file):
+        """Runs one of Wine's own programs (regedit) to its end; returns its
+        exit code, its error output in `error_file`."""
+        with open(error_file, "wb") as err:
+            code = subprocess.run(["wine"] + list(args), env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=err).returncode
+        with open(error_file, "rb") as err:
+            wine_fault.check(args[0], code, err.read())
+        return code
 
     def last_error_output(self):
         """What the program started last wrote to its error output (Wine's
@@ -148,10 +178,7 @@ class Machine:
         # Wine's regedit now and then ends with 1 on a file it takes the next
         # time (seen under load); a file it never takes still fails here.
         for attempt in range(3):
-            with open(reg + ".err", "wb") as err:
-                code = subprocess.run(["wine", "regedit", "/S", "C:\\e2e\\import.reg"], env=self.env,
-                                      stdout=subprocess.DEVNULL, stderr=err).returncode
-            if code == 0:
+            if self.wine(["regedit", "/S", "C:\\e2e\\import.reg"], reg + ".err") == 0:
                 return
         raise AssertionError("regedit did not import %s: %s" % (list(values), open(reg + ".err", "rb").read()))
 
@@ -166,8 +193,7 @@ class Machine:
         out = os.path.join(self.work, "export.reg")
         if os.path.exists(out):
             os.remove(out)
-        subprocess.run(["wine", "regedit", "/E", "C:\\e2e\\export.reg", key], env=self.env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wine(["regedit", "/E", "C:\\e2e\\export.reg", key], out + ".err")
         if not os.path.exists(out):
             return {}
         with open(out, "rb") as f:

@@ -24,6 +24,7 @@ WINE = False
 SOURCE = os.environ.get("NS_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 import suite_verdict  # noqa: E402
+import wine_fault  # noqa: E402
 
 
 def read_bytes(path):
@@ -51,7 +52,10 @@ def run(args, expect_ok=True, zipw=None):
         cmd = (["wine", ZIPW] if WINE else [zipw or ZIPW]) + list(args)
         code = subprocess.run(cmd, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL).returncode
         out.seek(0)
-        text = out.read().decode("cp1251", "replace")
+        raw = out.read()
+        text = raw.decode("cp1251", "replace")
+    if WINE:
+        wine_fault.check(ZIPW, code, raw)
     if expect_ok and code != 0:
         raise AssertionError(f"zipw {args!r} failed ({code}): {text}")
     return code, text

@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
 sys.path[:0] = [os.path.join(ROOT, "tests", "e2e"), os.path.join(ROOT, "tests")]
 import suite_verdict  # noqa: E402
+import wine_fault  # noqa: E402
 from machine import Machine  # noqa: E402
 from wine_trace import traced_events  # noqa: E402
 
@@ -70,6 +71,8 @@ class EventTrace(unittest.TestCase):
         with open(output, "wb") as out, open(trace, "wb") as err:
             rc = subprocess.run(["wine", os.path.join(BIN, "write_events_process.exe"), "C:\\e2e\\cases.bin"],
                                 env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=120).returncode
+        with open(trace, "rb") as f:
+            wine_fault.check("write_events_process.exe", rc, f.read())
         self.assertEqual(rc, 0)
         with open(output, "rb") as f:
             lines = f.read().decode("ascii").splitlines()
