@@ -48,7 +48,10 @@ constexpr size_t MaxPathLength = MAX_PATH - 1;
 struct TTaskRun {
   TStoredTask Stored;
   const TTaskRecord& Task() const { return Stored.Record; }
-  const std::string& LaunchParameters() const { return *Stored.LaunchParameters; }
+  // A key without a default value reads as an empty string, which names no
+  // infobase: such a task fails with that message rather than being passed
+  // over as if it did not exist.
+  std::string LaunchParameters() const { return Stored.LaunchParameters.value_or(std::string()); }
   std::string TaskKey;
   std::string DumpFile;
   std::string DesignerLog;
@@ -96,8 +99,7 @@ class TWorker {
   }
 
  private:
-  // False when the task or its launch parameters cannot be read: the entry
-  // is passed over without a trace.
+  // False when no task of that name exists.
   bool Begin(TTaskRun& run, const std::string& queuedName);
   void Process(TTaskRun& run);
   // The steps up to the dump. Each returns false with the run failed when
@@ -129,7 +131,7 @@ bool TWorker::Begin(TTaskRun& run, const std::string& queuedName) {
   std::string name = StoredTaskName(queuedName);
   if (name.empty()) return false;
   std::optional<TStoredTask> stored = LoadTask(name);
-  if (!stored || !stored->LaunchParameters) return false;
+  if (!stored) return false;
   run.Stored = std::move(*stored);
   run.TaskKey = TaskKeyPath(name);
   // The queue ignores letter case: this is the queued entry.

@@ -56,7 +56,7 @@ bool DeleteTask(const std::string& taskName);
 struct TStoredTask {
   // The launch parameter string as stored; none when the key has no
   // default value (the list shows such a task with an empty string, the
-  // worker passes it over).
+  // worker fails it as it fails an empty one).
   std::optional<std::string> LaunchParameters;
   // Its settings, with the name as given to LoadTask.
   TTaskRecord Record;

@@ -115,8 +115,14 @@ class Scenario(unittest.TestCase):
 
     def run_program(self, *args, timeout=180, exit_code=0):
         """Runs the program as the scheduler would; its exit code is what the
-        scheduler shows as the last run's result."""
-        self.assertEqual(self.machine.run(list(args), timeout=timeout), exit_code)
+        scheduler shows as the last run's result. An unexpected one comes with
+        what an administrator would look at next: the error output, the
+        recorded values and the temporary folder."""
+        code = self.machine.run(list(args), timeout=timeout)
+        if code != exit_code:
+            self.fail("exit code %d, not %d\nerror output: %r\nregistry: %r\ntemporary folder: %r" % (
+                code, exit_code, self.machine.last_error_output(), self.machine.read_registry(),
+                sorted(os.listdir(self.machine.temp_folder()))))
 
     def assert_recorded(self, task, state, log=None):
         values = self.machine.task_values(task)
@@ -355,7 +361,11 @@ class HandTyped(Scenario):
         self.file_infobase("C:\\Bases\\A", users=("Admin:",))
         self.machine.add_task("Slash", "8.3&/Days3/FC:\\Bases\\A/NAdmin/DumpIBC:/Archive")
         self.machine.add_task("UNC", "8.3/FC:\\Bases\\A/NAdmin/DumpIB//server/share")
-        self.run_program("Slash", "UNC", exit_code=1)
+        # A key whose settings were deleted by hand: a failed night that says
+        # why, not a task passed over as if it did not exist.
+        self.machine.import_registry({TASK_STORE + "\\Bare": {"Log": "previous run"}})
+        self.run_program("Slash", "UNC", "Bare", exit_code=1)
+        self.assert_recorded("Bare", FAILURE, "Не верно указаны параметры запуска.")
         self.assert_recorded("Slash", FAILURE,
                              "Не верно указаны параметры запуска.\r\nЗначение обрезано знаком «/»: /Archive")
         self.assert_recorded("UNC", FAILURE,
