@@ -175,12 +175,12 @@ class Machine:
         reg = os.path.join(self.work, "import.reg")
         with open(reg, "wb") as f:
             f.write(codecs.BOM_UTF16_LE + "\r\n".join(lines).encode("utf-16-le"))
-        # Wine's regedit now and then ends with 1 on a file it takes the next
-        # time (seen under load); a file it never takes still fails here.
-        for attempt in range(3):
-            if self.wine(["regedit", "/S", "C:\\e2e\\import.reg"], reg + ".err") == 0:
-                return
-        raise AssertionError("regedit did not import %s: %s" % (list(values), open(reg + ".err", "rb").read()))
+        # Wine's regedit itself always ends with 0, so any other status is
+        # the loader's or the server's: its error output says which.
+        code = self.wine(["regedit", "/S", "C:\\e2e\\import.reg"], reg + ".err")
+        if code != 0:
+            raise AssertionError("regedit did not import %s: exit %d, error output:\n%s" % (
+                list(values), code, open(reg + ".err", "rb").read().decode("utf-8", "replace")))
 
     def add_task(self, name, launch_parameters, **values):
         self.import_registry({TASK_STORE + "\\" + name: dict({"": launch_parameters}, **values)})
