@@ -7,6 +7,7 @@
 #include "base/Exception.h"
 #include "res/ResourceIds.h"
 #include "backup/BackupWorker.h"
+#include "backup/CutOffRun.h"
 #include "backup/Messages.h"
 #include "backup/StartupFailure.h"
 #include "backup/TaskStatus.h"
@@ -221,6 +222,18 @@ bool TFormMain::CloseOrHide() {
   return true;
 }
 
+void TFormMain::EndWithSession() {
+  if (!IsThreadRunning(workerThread_.get(), 0)) return;
+  for (std::size_t index = 0; index < runQueue_->Count(); ++index) {
+    std::string name = runQueue_->NameAt(index);
+    if (runQueue_->StatusOf(name) == StatusRunning) RecordCutOffRun(name);
+  }
+  // Windows ends the process once this returns; ending it here, before any
+  // of the window's state is torn down, keeps the worker from running on
+  // into what is gone. The designer it started ends with the session.
+  TerminateProcess(GetCurrentProcess(), ExitTaskFailed);
+}
+
 void TFormMain::ReadServersText() {
   std::string servers;
   if (ns::ReadServersText(servers)) serversText_->Set(std::move(servers));
@@ -286,6 +299,9 @@ LRESULT TFormMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CLOSE:
       if (CloseOrHide()) application_.Terminate();
+      return 0;
+    case WM_ENDSESSION:
+      if (wParam) EndWithSession();
       return 0;
   }
   return TForm::WndProc(message, wParam, lParam);

@@ -75,6 +75,9 @@ class TFormMain : public TForm, public IWorkerHost {
   // hidden instead.
   bool CloseOrHide();
   void ReadServersText();
+  // The Windows session ends (a log off, a shutdown): a run under way is
+  // recorded as cut off and the process ends at once.
+  void EndWithSession();
   bool IsFirstInstance();
   void QueueCommandLine(const std::vector<std::string>& arguments);
   void RecordStartupFailure(const std::vector<std::string>& arguments, const std::string& message);

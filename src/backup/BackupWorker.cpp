@@ -14,6 +14,7 @@
 #include "backup/Packaging.h"
 #include "backup/Recording.h"
 #include "backup/RestoreCheck.h"
+#include "backup/RestoreScratch.h"
 #include "backup/RunStage.h"
 #include "backup/Rotation.h"
 #include "backup/TaskLock.h"
@@ -22,6 +23,7 @@
 #include "base/Exception.h"
 #include "net/Delivery.h"
 #include "platform/ConnectionString.h"
+#include "platform/InfobaseAddress.h"
 #include "platform/PlatformInfo.h"
 #include "tasks/LaunchParameters.h"
 #include "tasks/TaskName.h"
@@ -93,7 +95,12 @@ class TWorker {
   // False when the task failed or could not be found.
   bool RunTask(const std::string& queuedName) {
     TTaskRun run;
-    if (!Begin(run, queuedName)) return false;
+    if (!Begin(run, queuedName)) {
+      // The scheduler still names a task that was renamed or deleted: a
+      // night without its backup, which monitoring must see.
+      WriteOutcomeEvent(TOutcomeEvent::Failed, queuedName, std::string(MessageTaskNotFound));
+      return false;
+    }
     Process(run);
     return run.Succeeded;
   }
@@ -153,6 +160,8 @@ void TWorker::Process(TTaskRun& run) {
     return;
   }
   run.Stage = std::make_unique<TRunStage>(*context_.Host, task.Name);
+  // Whatever task left them: the check that made them may never run again.
+  CollectRestoreLeftovers();
   try {
     Dump(run);
   } catch (const Exception& error) {
@@ -291,9 +300,11 @@ void TWorker::ProveByRestore(TTaskRun& run) {
   request.Executable = InstalledPlatforms.Executable(task.Version);
   request.Archive = run.Archive;
   request.EntryName = task.Name + ".dt";
-  request.ScratchName = task.Name;
+  const std::string loadFolder = RestoreLoadFolder();
+  request.ScratchRoot = RestoreScratchRoot(loadFolder);
   request.TimeLimitMs = ReadDesignerTimeoutSeconds() * 1000;
-  request.FreeBytes = FreeBytesAt(TempFilePath("")).value_or(0);
+  if (IsFileInfobase(task.Base)) request.InfobaseBytes = FileBytes(task.Base + "\\1Cv8.1CD");
+  request.FreeBytes = FreeBytesAt(loadFolder).value_or(0);
   TRestoreCheckOutcome outcome = CheckByRestore(request);
   run.AddedLines += outcome.Lines;
   // The archive and its entry stay: a dump the platform cannot load is

@@ -25,6 +25,16 @@ inline constexpr std::string_view MessageDesignerStopped =
 inline constexpr std::string_view MessageRunningElsewhere =
     "Задание уже выполняется в другом экземпляре Nightshelf: этот запуск его не выполнял.";
 
+// The event log's text for a task named on a command line or handed over
+// that has no key: no outcome can be recorded for it, but monitoring must
+// still see a night without its backup.
+inline constexpr std::string_view MessageTaskNotFound = "Задание не найдено.";
+
+// The log of a run that the end of the Windows session (a log off, a
+// shutdown) cut off: no new backup was made.
+inline constexpr std::string_view MessageRunCutOff =
+    "Выполнение задания прервано завершением сеанса Windows: резервная копия не создана.";
+
 // A failed run never keeps the log of an earlier, perhaps successful one: when
 // the designer leaves no log of its own, one of these says what happened.
 // The system's reason follows on the next line.

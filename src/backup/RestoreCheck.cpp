@@ -6,10 +6,10 @@
 
 #include "backup/DumpCommand.h"
 #include "backup/Messages.h"
+#include "backup/RestoreRoom.h"
+#include "backup/RestoreScratch.h"
 #include "backup/RunLog.h"
-#include "win/FileSpace.h"
 #include "win/HiddenProcess.h"
-#include "win/TempFolder.h"
 #include "win/Win32Error.h"
 #include "zip/FileSystem.h"
 #include "zip/ZipCheck.h"
@@ -20,31 +20,6 @@ namespace {
 
 constexpr uint64_t Megabyte = 1024 * 1024;
 
-// The check's files in the temporary folder, removed before it begins (a run
-// cut off may have left them) and on every way out.
-struct TScratch {
-  explicit TScratch(const std::string& name)
-      : Folder(TempFilePath(name + ".restore")),
-        Dump(Folder + ".dt"),
-        CreateLog(Folder + ".create.log"),
-        RestoreLog(Folder + ".log") {
-    Remove();
-  }
-  ~TScratch() { Remove(); }
-  TScratch(const TScratch&) = delete;
-  TScratch& operator=(const TScratch&) = delete;
-
-  void Remove() const {
-    RemoveFolderTree(Folder);
-    for (const std::string* file : {&Dump, &CreateLog, &RestoreLog}) DeleteFileA(file->c_str());
-  }
-
-  const std::string Folder;  // the scratch infobase
-  const std::string Dump;
-  const std::string CreateLog;
-  const std::string RestoreLog;
-};
-
 std::string Line(std::string_view text) { return std::string(text) + "\r\n"; }
 
 TRestoreCheckOutcome Failed(const std::string& why) {
@@ -53,11 +28,27 @@ TRestoreCheckOutcome Failed(const std::string& why) {
   return {TRestoreVerdict::Failed, lines};
 }
 
+// The one time limit of a check's designer runs, back to back: a check may
+// not hold the rest of the queue for twice the designer's limit.
+class TDeadline {
+ public:
+  explicit TDeadline(DWORD limitMs) : limitMs_(limitMs), start_(GetTickCount64()) {}
+  DWORD RemainingMs() const {
+    if (limitMs_ == INFINITE) return INFINITE;
+    const ULONGLONG spent = GetTickCount64() - start_;
+    return spent >= limitMs_ ? 0 : static_cast<DWORD>(limitMs_ - spent);
+  }
+
+ private:
+  DWORD limitMs_;
+  ULONGLONG start_;
+};
+
 // Why the designer's run did not end well, or nothing when it did.
-std::optional<std::string> DesignerFault(const std::string& commandLine, DWORD timeLimitMs, const std::string& log,
-                                         std::string_view stopped) {
+std::optional<std::string> DesignerFault(const std::string& commandLine, const TDeadline& deadline,
+                                         const std::string& log, std::string_view stopped) {
   DWORD startError = 0;
-  switch (RunHiddenAndWait(commandLine, timeLimitMs, &startError)) {
+  switch (RunHiddenAndWait(commandLine, deadline.RemainingMs(), &startError)) {
     case TRunResult::Succeeded:
       return std::nullopt;
     case TRunResult::NotStarted:
@@ -74,33 +65,35 @@ std::optional<std::string> DesignerFault(const std::string& commandLine, DWORD t
 
 TRestoreCheckOutcome CheckByRestore(const TRestoreCheckRequest& request) {
   try {
-    std::optional<TScratch> scratch;
+    const TDeadline deadline(request.TimeLimitMs);
+    std::optional<TRestoreScratch> scratch;
     {
       TZipChecker checker(SystemFileSystem(), request.Archive);
       const TZipEntry* entry = checker.Find(request.EntryName);
       if (!entry) {
         return Failed(Line(MessageRestoreUnreadable) + request.Archive + ": нет файла " + request.EntryName);
       }
-      const uint64_t needed = 2 * entry->uncompressedSize;
+      const uint64_t needed = RestoreCheckRoom(entry->uncompressedSize, request.InfobaseBytes);
       if (needed > request.FreeBytes) {
         return {TRestoreVerdict::Skipped, Line(std::string(MessageRestoreNoRoom) + " (нужно " +
                                                std::to_string((needed + Megabyte - 1) / Megabyte) + " МБ, свободно " +
                                                std::to_string(request.FreeBytes / Megabyte) + " МБ).")};
       }
-      scratch.emplace(request.ScratchName);
+      scratch.emplace(request.ScratchRoot);
       // The archive's data is what is proven: a damaged entry fails here,
       // before the designer is started at all.
-      if (std::optional<std::string> fault = checker.Extract(*entry, SystemFileSystem(), scratch->Dump)) {
+      if (std::optional<std::string> fault = checker.Extract(*entry, SystemFileSystem(), scratch->Dump())) {
         return Failed(Line(MessageRestoreUnreadable) + request.Archive + ": " + *fault);
       }
     }
-    if (auto fault = DesignerFault(CreateInfobaseCommandLine(request.Executable, scratch->Folder, scratch->CreateLog),
-                                   request.TimeLimitMs, scratch->CreateLog, MessageRestoreStopped)) {
+    if (auto fault =
+            DesignerFault(CreateInfobaseCommandLine(request.Executable, scratch->Infobase(), scratch->CreateLog()),
+                          deadline, scratch->CreateLog(), MessageRestoreStopped)) {
       return Failed(Line(MessageRestoreNoInfobase) + *fault);
     }
     if (auto fault = DesignerFault(
-            RestoreCommandLine(request.Executable, scratch->Folder, scratch->Dump, scratch->RestoreLog),
-            request.TimeLimitMs, scratch->RestoreLog, MessageRestoreStopped)) {
+            RestoreCommandLine(request.Executable, scratch->Infobase(), scratch->Dump(), scratch->RestoreLog()),
+            deadline, scratch->RestoreLog(), MessageRestoreStopped)) {
       return Failed(*fault);
     }
     return {TRestoreVerdict::Loaded, Line(MessageRestoreLoaded)};

@@ -2,11 +2,12 @@
 // The restore check: the proof that a backup can be restored. The dump is
 // copied out of the archive just written (the archive is what is proven,
 // not the file it was made from), the platform's designer makes an empty
-// file infobase in the temporary folder and loads the dump into it. Whatever
-// happens, the scratch infobase, the copied dump and the logs are removed.
+// file infobase in a place of the check's own (RestoreScratch.h) and loads
+// the dump into it. Whatever happens, the place is removed.
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ns {
@@ -15,10 +16,11 @@ struct TRestoreCheckRequest {
   std::string Executable;   // the designer's command, as the platform registered it
   std::string Archive;      // the archive just written...
   std::string EntryName;    // ...and the dump's entry in it
-  std::string ScratchName;  // names the scratch files in the temporary folder
-  DWORD TimeLimitMs = INFINITE;  // for each of the designer's two runs
-  // Room left in the temporary folder: the copied dump and the infobase made
-  // of it need about twice the dump's size.
+  std::string ScratchRoot;  // the checks' own folder where this one loads (RestoreScratchRoot)
+  DWORD TimeLimitMs = INFINITE;  // for the whole check: both of the designer's runs
+  // The task's infobase's size when it is a file infobase (RestoreCheckRoom).
+  std::optional<uint64_t> InfobaseBytes;
+  // Room left where the check loads.
   uint64_t FreeBytes = 0;
 };
 

@@ -21,7 +21,8 @@ void TRunStage::Show(const std::string& stage) { host_.ShowStage(taskName_ + ": 
 void TRunStage::Dumping() { Show("выгрузка…"); }
 
 void TRunStage::Packing(uint64_t done, uint64_t total) {
-  const int share = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+  // A file that grew while it was read is whole at its last size.
+  const int share = total == 0 || done >= total ? 100 : static_cast<int>(done * 100 / total);
   const uint64_t now = clock_();
   // The first share and the whole are told at once; others when they
   // changed and the last was told long enough ago.
@@ -45,25 +46,32 @@ void TRunStage::Copying() { Show("копирование…"); }
 
 namespace {
 
-// A file whose reading is counted.
+// A file whose reading is followed: `reached` is told the position each
+// read ends at. A file read again from its start (packed once more with
+// room for large sizes) is told so, rather than counted twice.
 class TCountedFile : public TFile {
  public:
-  TCountedFile(std::unique_ptr<TFile> inner, std::function<void(size_t)> counted)
-      : inner_(std::move(inner)), counted_(std::move(counted)) {}
+  TCountedFile(std::unique_ptr<TFile> inner, std::function<void(uint64_t)> reached)
+      : inner_(std::move(inner)), reached_(std::move(reached)) {}
   size_t Read(uint8_t* buffer, size_t size) override {
     size_t got = inner_->Read(buffer, size);
-    counted_(got);
+    position_ += got;
+    reached_(position_);
     return got;
   }
   void Write(const uint8_t* data, size_t size) override { inner_->Write(data, size); }
-  void Seek(uint64_t position) override { inner_->Seek(position); }
+  void Seek(uint64_t position) override {
+    inner_->Seek(position);
+    position_ = position;
+  }
   uint64_t Size() override { return inner_->Size(); }
   void Truncate() override { inner_->Truncate(); }
   void Flush() override { inner_->Flush(); }
 
  private:
   std::unique_ptr<TFile> inner_;
-  std::function<void(size_t)> counted_;
+  std::function<void(uint64_t)> reached_;
+  uint64_t position_ = 0;
 };
 
 }  // namespace
@@ -77,8 +85,8 @@ std::unique_ptr<TFile> TPackingProgress::OpenRead(const std::string& path) {
     dumpSize_ = file->Size();
     dumpRead_ = 0;
     stage_.Packing(0, dumpSize_);
-    return std::make_unique<TCountedFile>(std::move(file), [this](size_t got) {
-      dumpRead_ += got;
+    return std::make_unique<TCountedFile>(std::move(file), [this](uint64_t position) {
+      dumpRead_ = position;
       stage_.Packing(dumpRead_, dumpSize_);
     });
   }

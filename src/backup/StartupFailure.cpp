@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "backup/LocalClock.h"
+#include "backup/Messages.h"
+#include "backup/OutcomeEvent.h"
 #include "backup/RunLog.h"
 #include "backup/TaskLock.h"
 #include "backup/TaskStatus.h"
@@ -35,6 +37,13 @@ std::vector<std::string> NamedTasks(const std::vector<std::string>& arguments) {
 void RecordStartupFailure(const std::vector<std::string>& arguments, std::string_view message,
                           const std::string& serversText) {
   std::string log(message);
+  // A name without a task has no key to record in; its night failed all the
+  // same, and monitoring that reads the event log must see it.
+  for (const std::string& argument : arguments) {
+    if (argument != "*" && !argument.empty() && StoredTaskName(argument).empty()) {
+      WriteOutcomeEvent(TOutcomeEvent::Failed, argument, std::string(MessageTaskNotFound));
+    }
+  }
   for (const std::string& task : NamedTasks(arguments)) {
     TTaskLock lock;
     if (lock.Take(task) == TTaskLock::TResult::HeldElsewhere) continue;
@@ -46,6 +55,7 @@ void RecordStartupFailure(const std::vector<std::string>& arguments, std::string
     key.Close();
     lock.Release();
     DeliverReport(serversText, task, log);
+    WriteOutcomeEvent(TOutcomeEvent::Failed, task, log);
   }
 }
 

@@ -18,8 +18,9 @@ std::vector<std::string> NamedTasks(const std::vector<std::string>& arguments);
 
 // For each task the arguments name: "StateDateTime", "State" = "Ошибка" and
 // "Log" = `message` in its existing key (never created), then the report to
-// the computers of `serversText`. A task that another instance runs now is
-// left to that instance.
+// the computers of `serversText` and a failed night's event. A task that
+// another instance runs now is left to that instance. A name without a task
+// writes the failed night's event with the message that it was not found.
 void RecordStartupFailure(const std::vector<std::string>& arguments, std::string_view message,
                           const std::string& serversText);
 

@@ -103,6 +103,12 @@ unsigned long ReadDesignerTimeoutSeconds() {
   return ParseDesignerTimeoutSeconds(text);
 }
 
+std::string ReadRestoreCheckFolder() {
+  std::string folder;
+  if (!ReadRegistryString(HKEY_CURRENT_USER, TaskStoreKeyPath, "RestoreCheckFolder", folder)) return {};
+  return folder;
+}
+
 bool ReadServersText(std::string& servers) {
   return ReadRegistryString(HKEY_CURRENT_USER, TaskStoreKeyPath, "Servers", servers);
 }

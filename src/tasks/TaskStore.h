@@ -86,6 +86,11 @@ TSaveResult SaveTask(const TTaskRecord& record, const std::string& previousName)
 // valid number of seconds.
 unsigned long ReadDesignerTimeoutSeconds();
 
+// The folder where restore checks load, from the store's value
+// "RestoreCheckFolder"; empty when it names none (the checks then load in
+// the temporary folder).
+std::string ReadRestoreCheckFolder();
+
 // The "Servers" value of the store; false, with `servers` unchanged, when it
 // cannot be read.
 bool ReadServersText(std::string& servers);

@@ -11,6 +11,9 @@ namespace ns {
 // none when the system cannot tell.
 std::optional<uint64_t> FreeBytesAt(const std::string& folder);
 
+// The size of the file `path`; none when it is not a file or cannot be read.
+std::optional<uint64_t> FileBytes(const std::string& path);
+
 // Removes `folder` with everything below it; true when nothing of it is left
 // (or there was nothing). Read-only files are removed too.
 bool RemoveFolderTree(const std::string& folder);

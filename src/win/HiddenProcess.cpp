@@ -19,18 +19,23 @@ TRunResult RunHiddenAndWait(const std::string& commandLine, DWORD waitLimitMs, D
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
 
-  switch (WaitForSingleObject(process.get(), waitLimitMs)) {
+  return AwaitProcess(process.get(), waitLimitMs);
+}
+
+TRunResult AwaitProcess(HANDLE process, DWORD waitLimitMs) {
+  switch (WaitForSingleObject(process, waitLimitMs)) {
     case WAIT_OBJECT_0: {
       DWORD exitCode = 0;
-      if (GetExitCodeProcess(process.get(), &exitCode) && exitCode != 0) return TRunResult::Failed;
+      if (GetExitCodeProcess(process, &exitCode) && exitCode != 0) return TRunResult::Failed;
       return TRunResult::Succeeded;
     }
     case WAIT_TIMEOUT:
-      TerminateProcess(process.get(), 1);
-      WaitForSingleObject(process.get(), 10000);
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, 10000);
       return TRunResult::TimedOut;
     default:
-      return TRunResult::Succeeded;
+      TerminateProcess(process, 1);
+      return TRunResult::Failed;
   }
 }
 

@@ -18,9 +18,13 @@ enum class TRunResult {
 // inherited, normal priority, its window hidden) and waits for its end, for
 // at most `waitLimitMs` (INFINITE for no limit). A process that outlives the
 // limit is terminated, so that it cannot hold the caller — and every task
-// after it — for ever. When the wait itself fails the outcome counts as
-// success, as there is nothing else to judge by. When the command cannot be
-// started, `startError` (if given) receives the system's code.
+// after it — for ever. When the command cannot be started, `startError` (if
+// given) receives the system's code.
 TRunResult RunHiddenAndWait(const std::string& commandLine, DWORD waitLimitMs, DWORD* startError = nullptr);
+
+// Waits for the started process `process` as RunHiddenAndWait does. A wait
+// that fails proves nothing about the process: it is Failed (and the process
+// is terminated, so that it cannot go on writing behind the caller's back).
+TRunResult AwaitProcess(HANDLE process, DWORD waitLimitMs);
 
 }  // namespace ns

@@ -261,12 +261,15 @@ int CreateInfobase(const TInstallation& installation, const TDesignerCommandLine
   TDesignerLog log(command.Out);
   try {
     int failExit = 0;
+    DWORD slowMilliseconds = 0;
     {
       TPlatformState state(installation.StatePath);
       const TIniSection& knobs = state.Section(kRestoreSection);
       ConfigureLog(log, knobs);
       failExit = static_cast<int>(ParseNumber(knobs.Get("CreateFailExit"), 0));
+      slowMilliseconds = static_cast<DWORD>(ParseNumber(knobs.Get("CreateSlow"), 0));
     }
+    Sleep(slowMilliseconds);
     if (!command.Error.empty()) throw EStandinError(command.Error);
     if (!command.File) throw EStandinError("Создание серверной информационной базы не поддерживается: " + *command.Server);
     if (failExit != 0) {

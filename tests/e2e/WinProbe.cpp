@@ -198,6 +198,18 @@ int Close(const char* className, const char* outFile) {
   return WriteText(outFile, "") ? 0 : 1;
 }
 
+// Tells the window of `className` that the Windows session ends, as Windows
+// tells it at a log off: first asks, then tells. A window whose program ends
+// while it is being told has been told.
+int EndSession(const char* className, const char* outFile) {
+  HWND window = FindWindowA(className, nullptr);
+  if (!window) return 1;
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer);
+  SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer);
+  return WriteText(outFile, "") ? 0 : 1;
+}
+
 int Mouse(int x, int y, const char* outFile) { return SetCursorPos(x, y) && WriteText(outFile, "") ? 0 : 1; }
 
 int Rect(const char* className, const char* outFile) {
@@ -343,6 +355,7 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "select") == 0) return Select(argv[2], std::atoi(argv[3]), argv[4]);
   if (argc == 5 && std::strcmp(argv[1], "click") == 0) return Click(argv[2], argv[3], argv[4]);
   if (argc == 4 && std::strcmp(argv[1], "close") == 0) return Close(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "endsession") == 0) return EndSession(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "mouse") == 0) return Mouse(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
   if (argc == 4 && std::strcmp(argv[1], "rect") == 0) return Rect(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "type") == 0) return Type(argv[2], argv[3], argv[4]);
@@ -350,7 +363,7 @@ int main(int argc, char** argv) {
     return WatchStatus(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
   }
   std::fprintf(stderr,
-               "usage: winprobe box|answer|visible|window|mutex|computer|hold|lock|list|select|click|close|mouse"
+               "usage: winprobe box|answer|visible|window|mutex|computer|hold|lock|list|select|click|close|endsession|mouse"
                "|rect|type ..."
                " (see the source)\n");
   return 2;

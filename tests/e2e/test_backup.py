@@ -183,8 +183,13 @@ class Backup(Scenario):
         self.file_infobase("C:\\Bases\\B")
         self.machine.add_task("First", "8.3/FC:\\Bases\\A/DumpIBC:\\Archive\\")
         self.machine.add_task("Third", "8.3/FC:\\Bases\\B/DumpIBC:\\Archive")
-        # A task that cannot be found is a failed night for the scheduler.
+        # A task that cannot be found is a failed night for the scheduler,
+        # and for monitoring that reads the event log.
+        self.machine.env["WINEDEBUG"] = EVENT_CHANNELS
         self.run_program("First", "Second", "Third", exit_code=1)
+        events = traced_events(self.machine.last_error_output())
+        self.assertEqual([(e["id"], e["strings"][0][0]) for e in events], [(1, "First"), (2, "Second"), (1, "Third")])
+        self.assertEqual(events[1]["strings"][1][0], "Задание не найдено.")
 
         self.assertEqual(sorted(check_archive(today_archive(self.machine.path("C:\\Archive")))),
                          ["First.dt", "Third.dt"])
@@ -519,7 +524,56 @@ class RestoreCheck(Scenario):
         self.assertEqual(check_archive(today_archive(self.machine.path("C:\\Archive"))), ["Проверяемая.dt"])
         # Neither the scratch infobase nor the copied dump is left.
         self.assert_no_temporary_files()
-        self.assertEqual([f for f in os.listdir(self.machine.temp_folder()) if ".restore" in f], [])
+        self.assertEqual([f for f in os.listdir(self.machine.temp_folder()) if "restore" in f], [])
+
+    def test_checks_touch_no_task_files_and_what_checks_cut_off_left_is_collected(self):
+        temp = self.machine.temp_folder()
+        # The dump (kept after a failed pack) and log of a task named
+        # "Проверяемая.restore".
+        others = {"Проверяемая.restore.dt": b"the only copy of another task's dump\r\n",
+                  "Проверяемая.restore.log": b"another task's designer log\r\n"}
+        for name, data in others.items():
+            with open(os.path.join(temp, name), "wb") as f:
+                f.write(data)
+        # A check killed in the middle (by a task since renamed), one cut off
+        # between its folder and its lock, and one another Nightshelf runs now.
+        root = os.path.join(temp, "Nightshelf restore check")
+        killed = os.path.join(root, "00000000deadbeef")
+        os.makedirs(os.path.join(killed, "Infobase"))
+        for path in (os.path.join(killed, "Infobase", "1Cv8.1CD"), killed + ".lock",
+                     os.path.join(root, "0000000012345678", "Dump.dt")):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(b"left by a check cut off\r\n")
+        live = os.path.join(root, "00000000cafe0000")
+        drive_c = os.path.join(self.machine.prefix, "drive_c")
+        holder = self.machine.start(["lock", "C:\\" + os.path.relpath(live, drive_c).replace("/", "\\") + ".lock",
+                                     "120"], program="winprobe.exe")
+        for _ in range(100):
+            if os.path.exists(live + ".lock"):
+                break
+            time.sleep(0.1)
+        else:
+            self.fail("the other check's lock was not taken")
+        os.makedirs(live)
+        with open(os.path.join(live, "Dump.dt"), "wb") as f:
+            f.write(b"being loaded\r\n")
+        self.machine.add_task("Без проверки", "8.3/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive")
+        self.machine.add_task("Проверяемая", "8.3/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive", RestoreCheck="*")
+
+        # Any task's run collects, a task without a check too.
+        self.run_program("Без проверки")
+        self.assertEqual(sorted(os.listdir(root)), ["00000000cafe0000", "00000000cafe0000.lock"])
+        self.run_program("Проверяемая")
+        self.assertTrue(self.assert_recorded("Проверяемая", SUCCESS)["Log"].endswith("\r\n" + self.LOADED))
+        for name, data in others.items():
+            with open(os.path.join(temp, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
+        with open(os.path.join(live, "Dump.dt"), "rb") as f:
+            self.assertEqual(f.read(), b"being loaded\r\n")
+        self.assertEqual(sorted(os.listdir(root)), ["00000000cafe0000", "00000000cafe0000.lock"])
+        holder.kill()
+        holder.wait()
 
     def test_a_dump_the_designer_cannot_load_fails_the_run_but_keeps_the_archive(self):
         self.state += ["[Restore]", "FailExit=3"]
@@ -611,6 +665,31 @@ class SecondCopy(Scenario):
                       "Основной архив записан и проверен: C:\\Archive\\" + os.path.basename(primary) + "\r\n", log)
         self.assertEqual(check_archive(primary), ["Склад.dt"])
         self.assert_no_temporary_files()
+
+
+class Session(Scenario):
+    def test_a_log_off_during_a_run_ends_the_program_and_records_the_run_as_cut_off(self):
+        self.file_infobase("C:\\Bases\\Склад", users=("Admin:",), Size=200000, SlowDump=60000)
+        self.machine.add_task("Склад", "8.3/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive")
+        self.machine.env["WINEDEBUG"] = EVENT_CHANNELS
+        program = self.machine.start(["Склад"])
+        # The designer is at work once the task's dump has begun.
+        dump = os.path.join(self.machine.temp_folder(), "Склад.dt")
+        for _ in range(300):
+            if os.path.exists(dump):
+                break
+            time.sleep(0.1)
+        else:
+            self.fail("the dump did not begin")
+        self.assertEqual(self.machine.probe("endsession", "TFormMain")[0], 0)
+        # Ended at once, long before the dump would have, as a failed night.
+        self.assertEqual(program.wait(timeout=30), 1)
+        self.assert_recorded("Склад", FAILURE,
+                             "Выполнение задания прервано завершением сеанса Windows: резервная копия не создана.")
+        with open(program.error_file, "rb") as f:
+            events = traced_events(f.read().decode("utf-8", "replace"))
+        self.assertEqual([(e["id"], e["strings"][0][0]) for e in events], [(2, "Склад")])
+        self.assertEqual(os.listdir(self.machine.path("C:\\Archive")), [])
 
 
 class Editor(Scenario):

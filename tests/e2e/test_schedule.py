@@ -14,6 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]
 import suite_verdict  # noqa: E402
 from machine import Machine, ReportListener  # noqa: E402
+from wine_trace import EVENT_CHANNELS, traced_events  # noqa: E402
 
 ARCH = os.environ.get("NS_WINE_ARCH", "win64")
 BIN = os.environ.get("NS_BIN_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build", ARCH, "bin"))
@@ -58,7 +59,15 @@ class NoPlatform(Schedule):
         self.machine.add_task("Weekly", "8.2/FC:\\Bases\\B/DumpIBC:\\Archive")
         self.machine.add_task("Untouched", "8.3/FC:\\Bases\\C/DumpIBC:\\Archive", **EARLIER)
 
+        # Wine keeps no event log but traces each event.
+        self.machine.env["WINEDEBUG"] = EVENT_CHANNELS
         self.assertEqual(self.scheduled_start("daily", "Missing"), 1)
+        # Each named task is a failed night in the event log too, the one
+        # without a task included.
+        events = traced_events(self.machine.last_error_output())
+        self.assertEqual([(e["source"], e["id"]) + tuple(text for text, _ in e["strings"]) for e in events],
+                         [("Nightshelf", 2, "Missing", "Задание не найдено."),
+                          ("Nightshelf", 2, "Daily", "Не установлена платформа 1С8.")])
         daily = self.machine.task_values("Daily")
         self.assertEqual((daily["State"], daily["Log"]), ("Ошибка", "Не установлена платформа 1С8."))
         self.assertRegex(daily["StateDateTime"], TIMESTAMP)
@@ -74,6 +83,8 @@ class NoPlatform(Schedule):
         for task in ("Daily", "Weekly", "Untouched"):
             self.assertEqual(self.machine.task_values(task).get("Log"), "Не установлена платформа 1С8.", task)
         self.assertEqual(len(self.reports()), 4)
+        self.assertEqual(sorted(e["strings"][0][0] for e in traced_events(self.machine.last_error_output())),
+                         ["Daily", "Untouched", "Weekly"])
 
 
 class AnotherInstance(Schedule):

@@ -72,5 +72,32 @@ TEST(RunStage, PackingThroughTheFileSystemTellsTheShareOfTheDumpReadThenTheCheck
   EXPECT_EQ(host.Shown, expected);
 }
 
+TEST(RunStage, TheShareNeverPassesTheWhole) {
+  // A dump read twice (packed again with room for sizes past 4 GiB) and one
+  // that grew while it was read.
+  TTestFolder folder;
+  const std::string dump = folder.Write("Daily.dt", Noise(1 << 20));
+  TStageHost host;
+  uint64_t now = 0;
+  {
+    TRunStage stage(host, "Daily", [&] { return now += 1000; });
+    TPackingProgress progress(SystemFileSystem(), stage, dump);
+    auto file = progress.OpenRead(dump);
+    uint8_t buffer[1 << 18];
+    for (int pass = 0; pass < 2; ++pass) {
+      file->Seek(0);
+      while (file->Read(buffer, sizeof buffer) != 0) {
+      }
+    }
+    stage.Packing(500, 1000);
+    stage.Packing(1500, 1000);
+  }
+  const std::vector<std::string> expected = {
+      "Daily: упаковка 0 %",  "Daily: упаковка 25 %",  "Daily: упаковка 50 %", "Daily: упаковка 75 %",
+      "Daily: упаковка 100 %", "Daily: упаковка 25 %", "Daily: упаковка 50 %", "Daily: упаковка 75 %",
+      "Daily: упаковка 100 %", "Daily: упаковка 50 %", "Daily: упаковка 100 %", ""};
+  EXPECT_EQ(host.Shown, expected);
+}
+
 }  // namespace
 }  // namespace ns

@@ -1,19 +1,23 @@
 // The restore check as the worker runs it, against the stand-in platform:
 // a sound dump is loaded, and each way it can fail — the archive's entry
 // damaged after it was written, a dump the designer refuses, a designer that
-// hangs or leaves no log, no room in the temporary folder — says so in the
-// lines for the task's log. No scratch file outlives a check.
+// hangs or leaves no log, two designer runs that together outlast the one
+// time limit, no room for the infobase the dump makes — says so in the lines
+// for the task's log. No scratch file outlives a check, and what a check cut
+// off left behind is collected, while a live check's place is left alone.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "StandinTestSupport.h"
 #include "backup/Messages.h"
 #include "backup/Packaging.h"
 #include "backup/RestoreCheck.h"
+#include "backup/RestoreScratch.h"
 #include "win/TempFolder.h"
 
 namespace ns {
@@ -28,8 +32,6 @@ using standin::test::RunHidden;
 using standin::test::ScratchFolder;
 using standin::test::WriteFileBytes;
 
-// Blanks and Cyrillic letters in the scratch names: every path is quoted.
-constexpr char ScratchName[] = "Проверка Daily";
 constexpr uint64_t Plenty = uint64_t(1) << 40;
 
 std::string Line(std::string_view text) { return std::string(text) + "\r\n"; }
@@ -37,7 +39,11 @@ std::string Line(std::string_view text) { return std::string(text) + "\r\n"; }
 class RestoreCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Blanks and Cyrillic letters in the folder the check loads in: every
+    // path is quoted.
     folder_ = ScratchFolder("Restore Check");
+    loadFolder_ = folder_ + "\\Загрузка проверки";
+    CreateDirectoryA(loadFolder_.c_str(), nullptr);
     WriteFileBytes(kStatePath, "");
   }
   void TearDown() override { WriteFileBytes(kStatePath, ""); }
@@ -60,20 +66,18 @@ class RestoreCheckTest : public ::testing::Test {
     request.Executable = DesignerCommand("V83.Application");
     request.Archive = packed.Archive;
     request.EntryName = "Daily.dt";
-    request.ScratchName = ScratchName;
+    request.ScratchRoot = RestoreScratchRoot(loadFolder_);
     request.TimeLimitMs = 60000;
     request.FreeBytes = Plenty;
     return request;
   }
 
-  static void ExpectNoScratchLeft() {
-    std::string folder = TempFilePath(std::string(ScratchName) + ".restore");
-    for (const std::string& path : {folder, folder + ".dt", folder + ".log", folder + ".create.log"}) {
-      EXPECT_FALSE(PathExists(path)) << path << " was left behind";
-    }
+  void ExpectNoScratchLeft() const {
+    EXPECT_FALSE(PathExists(RestoreScratchRoot(loadFolder_))) << "the check's folder was left behind";
   }
 
   std::string folder_;
+  std::string loadFolder_;
 };
 
 // Inverts one byte in the middle of the archive's only entry's data.
@@ -94,14 +98,6 @@ TEST_F(RestoreCheckTest, OutcomeOfEachWayTheCheckCanGo) {
     const char* linesHold;  // somewhere in the lines after their beginning
   } cases[] = {
       {"a sound dump", "", "", nullptr, TRestoreVerdict::Loaded, Line(MessageRestoreLoaded), ""},
-      {"a sound dump over what a check cut off left behind", "", "",
-       [](TRestoreCheckRequest&) {
-         std::string folder = TempFilePath(std::string(ScratchName) + ".restore");
-         CreateDirectoryA(folder.c_str(), nullptr);
-         WriteFileBytes(folder + "\\1Cv8.1CD", "stale");
-         WriteFileBytes(folder + ".dt", "stale");
-       },
-       TRestoreVerdict::Loaded, Line(MessageRestoreLoaded), ""},
       {"the archive's entry damaged after it was read back", "", "[Restore]\r\nHang=1\r\n",
        [](TRestoreCheckRequest& request) { DamageArchive(request.Archive); }, TRestoreVerdict::Failed,
        Line(MessageRestoreFailed) + Line(MessageRestoreUnreadable), "the data"},
@@ -112,9 +108,25 @@ TEST_F(RestoreCheckTest, OutcomeOfEachWayTheCheckCanGo) {
        Line(MessageRestoreFailed) + std::string(MessageRestoreStopped), ""},
       {"a load that fails without a log", "", "[Restore]\r\nFailExit=3\r\nNoLog=1\r\n", nullptr,
        TRestoreVerdict::Failed, Line(MessageRestoreFailed) + Line(MessageRestoreLeftNoLog), ""},
-      {"no room for the dump and its infobase", "", "",
-       [](TRestoreCheckRequest& request) { request.FreeBytes = 500000; }, TRestoreVerdict::Skipped,
-       std::string(MessageRestoreNoRoom), "(нужно 1 МБ, свободно 0 МБ)"},
+      {"two designer runs that each fit the limit but not together", "",
+       "[Restore]\r\nCreateSlow=5000\r\nSlow=5000\r\n",
+       [](TRestoreCheckRequest& request) { request.TimeLimitMs = 8000; }, TRestoreVerdict::Failed,
+       Line(MessageRestoreFailed), MessageRestoreStopped.data()},
+      {"no room for the server infobase ten times the dump", "", "",
+       [](TRestoreCheckRequest& request) { request.FreeBytes = 2000000; }, TRestoreVerdict::Skipped,
+       std::string(MessageRestoreNoRoom), "свободно 1 МБ)"},
+      {"room for twice the dump but not for the file infobase it came from", "", "",
+       [](TRestoreCheckRequest& request) {
+         request.InfobaseBytes = 64 << 20;
+         request.FreeBytes = 32 << 20;
+       },
+       TRestoreVerdict::Skipped, std::string(MessageRestoreNoRoom), "(нужно 81 МБ, свободно 32 МБ)"},
+      {"room for the file infobase it came from", "", "",
+       [](TRestoreCheckRequest& request) {
+         request.InfobaseBytes = 16 << 20;
+         request.FreeBytes = 21 << 20;
+       },
+       TRestoreVerdict::Loaded, Line(MessageRestoreLoaded), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,6 +143,38 @@ TEST_F(RestoreCheckTest, OutcomeOfEachWayTheCheckCanGo) {
     EXPECT_TRUE(PathExists(request.Archive));
     WriteFileBytes(kStatePath, "");
   }
+}
+
+TEST_F(RestoreCheckTest, LeftoversOfChecksCutOffGoAndALiveCheckStays) {
+  const std::string root = RestoreScratchRoot(loadFolder_);
+  std::optional<TRestoreScratch> live;
+  live.emplace(root);
+  WriteFileBytes(live->Dump(), "the dump a check is loading now");
+  // A check killed with its place and its lock, and one cut off between
+  // removing its place and its lock.
+  const std::string killed = root + "\\00000000deadbeef";
+  CreateDirectoryA(killed.c_str(), nullptr);
+  CreateDirectoryA((killed + "\\Infobase").c_str(), nullptr);
+  WriteFileBytes(killed + "\\Infobase\\1Cv8.1CD", "stale");
+  WriteFileBytes(killed + ".lock", "");
+  const std::string unlocked = root + "\\0000000012345678";
+  CreateDirectoryA(unlocked.c_str(), nullptr);
+  WriteFileBytes(unlocked + "\\Dump.dt", "stale");
+  // What is not a place of a check is not the collection's.
+  WriteFileBytes(root + "\\notes.txt", "the administrator's");
+
+  CollectRestoreLeftovers(root);
+  for (const std::string& gone : {killed, killed + ".lock", unlocked}) {
+    EXPECT_FALSE(PathExists(gone)) << gone;
+  }
+  EXPECT_EQ(ReadFileBytes(live->Dump()), "the dump a check is loading now");
+  EXPECT_EQ(ReadFileBytes(root + "\\notes.txt"), "the administrator's");
+
+  // Once over, a check leaves nothing of its own.
+  live.reset();
+  DeleteFileA((root + "\\notes.txt").c_str());
+  CollectRestoreLeftovers(root);
+  ExpectNoScratchLeft();
 }
 
 }  // namespace
