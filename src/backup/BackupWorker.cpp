@@ -304,7 +304,7 @@ void TWorker::ProveByRestore(TTaskRun& run) {
   request.ScratchRoot = RestoreScratchRoot(loadFolder);
   request.TimeLimitMs = ReadDesignerTimeoutSeconds() * 1000;
   if (IsFileInfobase(task.Base)) request.InfobaseBytes = FileBytes(task.Base + "\\1Cv8.1CD");
-  request.FreeBytes = FreeBytesAt(loadFolder).value_or(0);
+  request.FreeBytes = FreeBytesAt(loadFolder);
   TRestoreCheckOutcome outcome = CheckByRestore(request);
   run.AddedLines += outcome.Lines;
   // The archive and its entry stay: a dump the platform cannot load is

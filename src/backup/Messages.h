@@ -50,6 +50,8 @@ inline constexpr std::string_view MessageRestoreFailed = "Проверка за�
 // Followed by the room needed and the room free; the backup stands.
 inline constexpr std::string_view MessageRestoreNoRoom =
     "Проверка загрузкой: недостаточно места во временном каталоге, проверка не выполнялась";
+// Followed by the folder named for the checks.
+inline constexpr std::string_view MessageRestoreFolderUnusable = "Каталог для проверки загрузкой недоступен:";
 inline constexpr std::string_view MessageRestoreUnreadable = "Выгрузка в архиве не читается:";
 inline constexpr std::string_view MessageRestoreNoInfobase = "Не удалось создать пустую базу.";
 inline constexpr std::string_view MessageRestoreStopped =

@@ -28,6 +28,11 @@ TRestoreCheckOutcome Failed(const std::string& why) {
   return {TRestoreVerdict::Failed, lines};
 }
 
+// The folder the check loads in: its own folder's parent.
+std::string LoadFolderOf(const std::string& scratchRoot) {
+  return scratchRoot.substr(0, scratchRoot.find_last_of('\\'));
+}
+
 // The one time limit of a check's designer runs, back to back: a check may
 // not hold the rest of the queue for twice the designer's limit.
 class TDeadline {
@@ -73,11 +78,16 @@ TRestoreCheckOutcome CheckByRestore(const TRestoreCheckRequest& request) {
       if (!entry) {
         return Failed(Line(MessageRestoreUnreadable) + request.Archive + ": нет файла " + request.EntryName);
       }
+      // A folder named for the checks that is not there is a setting to
+      // mend, not a lack of room: the night says so instead of passing.
+      if (!request.FreeBytes) {
+        return Failed(Line(MessageRestoreFolderUnusable) + LoadFolderOf(request.ScratchRoot));
+      }
       const uint64_t needed = RestoreCheckRoom(entry->uncompressedSize, request.InfobaseBytes);
-      if (needed > request.FreeBytes) {
+      if (needed > *request.FreeBytes) {
         return {TRestoreVerdict::Skipped, Line(std::string(MessageRestoreNoRoom) + " (нужно " +
                                                std::to_string((needed + Megabyte - 1) / Megabyte) + " МБ, свободно " +
-                                               std::to_string(request.FreeBytes / Megabyte) + " МБ).")};
+                                               std::to_string(*request.FreeBytes / Megabyte) + " МБ).")};
       }
       scratch.emplace(request.ScratchRoot);
       // The archive's data is what is proven: a damaged entry fails here,

@@ -20,8 +20,9 @@ struct TRestoreCheckRequest {
   DWORD TimeLimitMs = INFINITE;  // for the whole check: both of the designer's runs
   // The task's infobase's size when it is a file infobase (RestoreCheckRoom).
   std::optional<uint64_t> InfobaseBytes;
-  // Room left where the check loads.
-  uint64_t FreeBytes = 0;
+  // Room left where the check loads; none when that folder cannot be used
+  // (it does not exist, or the system cannot reach it).
+  std::optional<uint64_t> FreeBytes;
 };
 
 enum class TRestoreVerdict {

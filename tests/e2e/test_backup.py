@@ -587,6 +587,22 @@ class RestoreCheck(Scenario):
         self.assert_no_temporary_files()
 
 
+    def test_checks_load_in_the_folder_named_for_them_and_a_missing_one_fails_the_night(self):
+        self.machine.add_task("Проверяемая", "8.3/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive", RestoreCheck="*")
+        self.machine.import_registry({TASK_STORE: {"RestoreCheckFolder": "C:\\Проверки"}})
+        self.run_program("Проверяемая", exit_code=1)
+        log = self.assert_recorded("Проверяемая", FAILURE)["Log"]
+        self.assertIn("\r\nПроверка загрузкой: ошибка\r\nКаталог для проверки загрузкой недоступен:\r\nC:\\Проверки\r\n", log)
+        self.assertEqual(check_archive(today_archive(self.machine.path("C:\\Archive"))), ["Проверяемая.dt"])
+
+        os.makedirs(self.machine.path("C:\\Проверки"))
+        self.run_program("Проверяемая")
+        self.assertTrue(self.assert_recorded("Проверяемая", SUCCESS)["Log"].endswith("\r\n" + self.LOADED))
+        # What the check made there went with it.
+        for folder, _, files in os.walk(self.machine.path("C:\\Проверки")):
+            self.assertEqual(files, [], folder)
+
+
 class SecondCopy(Scenario):
     def test_the_archive_is_copied_proven_and_pruned_in_the_copy_folder(self):
         self.file_infobase("C:\\Bases\\Склад", users=("Admin:",))

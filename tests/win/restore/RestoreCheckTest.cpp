@@ -121,6 +121,9 @@ TEST_F(RestoreCheckTest, OutcomeOfEachWayTheCheckCanGo) {
          request.FreeBytes = 32 << 20;
        },
        TRestoreVerdict::Skipped, std::string(MessageRestoreNoRoom), "(нужно 81 МБ, свободно 32 МБ)"},
+      {"a folder for the checks that does not exist", "", "",
+       [](TRestoreCheckRequest& request) { request.FreeBytes.reset(); }, TRestoreVerdict::Failed,
+       Line(MessageRestoreFailed) + std::string(MessageRestoreFolderUnusable), loadFolder_.c_str()},
       {"room for the file infobase it came from", "", "",
        [](TRestoreCheckRequest& request) {
          request.InfobaseBytes = 16 << 20;
