@@ -4,7 +4,7 @@
 // and its keys. Whatever stands before the first mode word is ignored.
 //
 // CONFIG, the form the program's dump uses: keys glued to their values,
-// /F or /S, /N, /P, /DumpIB, /RestoreIB, /Out, case-sensitive. Values are
+// /F or /S, /N, /P, /DumpIB, /RestoreIB, /Out, /UC, case-sensitive. Values are
 // not quoted and may hold blanks, so a value runs up to the next
 // " /<known key>" or to the end; a " /" followed by anything else belongs to
 // the value.
@@ -33,6 +33,9 @@ struct TDesignerCommandLine {
   // CREATEINFOBASE puts the connection string's File= into File and its
   // Srvr= into Server.
   std::optional<std::string> File, Server, User, Password, DumpIB, RestoreIB, Out;
+  // /UC: the code that lets a session in past the infobase's session start
+  // lock.
+  std::optional<std::string> PermissionCode;
   // Why the line cannot be followed, in the designer's words; empty when it
   // can.
   std::string Error;

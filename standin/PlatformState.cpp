@@ -1,5 +1,7 @@
 #include "PlatformState.h"
 
+#include <windows.h>
+
 #include "StandinError.h"
 
 namespace ns::standin {
@@ -83,8 +85,10 @@ TIniSection& TPlatformState::Infobase(const TInfobaseAddress& address) {
   return ServerInfobase(address.Name);
 }
 
+std::vector<TIniSection*> TPlatformState::ServerInfobases() { return state_.Named("Infobase"); }
+
 TIniSection& TPlatformState::ServerInfobase(const std::string& name) {
-  for (TIniSection* infobase : state_.Named("Infobase")) {
+  for (TIniSection* infobase : ServerInfobases()) {
     if (SameText(infobase->Get("Name"), name)) return *infobase;
   }
   throw EStandinError("Информационная база " + name + " не зарегистрирована в кластере");
@@ -135,6 +139,33 @@ bool RunsOn(const TSession& session, const std::string& processAddress, bool fir
   return SameText(session.Process.substr(0, colon), processAddress.substr(0, ownColon)) &&
          session.Process.substr(colon == std::string::npos ? session.Process.size() : colon) ==
              processAddress.substr(ownColon);
+}
+
+bool SessionStartDenied(const TIniSection& infobase) {
+  if (!KnobOn(infobase, "SessionsDenied")) return false;
+  // The form sorts as the time does.
+  std::string now = LocalTimeText();
+  std::string from = infobase.Get("DeniedFrom");
+  std::string to = infobase.Get("DeniedTo");
+  return (from.empty() || from <= now) && (to.empty() || now <= to);
+}
+
+void CheckSessionStart(const TIniSection& infobase, const std::string& permissionCode) {
+  if (!SessionStartDenied(infobase)) return;
+  std::string code = infobase.Get("PermissionCode");
+  if (!code.empty() && code == permissionCode) return;
+  throw EStandinError("Начало сеанса с информационной базой запрещено. " + infobase.Get("DeniedMessage"));
+}
+
+bool ScheduledJobsDenied(const TIniSection& infobase) { return KnobOn(infobase, "ScheduledJobsDenied"); }
+
+std::string LocalTimeText() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char text[32];
+  wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+            now.wSecond);
+  return text;
 }
 
 bool KnobOn(const TIniSection& section, const std::string& key) {

@@ -49,6 +49,8 @@ class TPlatformState {
   // The infobase's description. Throws EStandinError when there is no such
   // infobase (a folder without the data file, an unknown name).
   TIniSection& Infobase(const TInfobaseAddress& address);
+  // Every server infobase, in file order.
+  std::vector<TIniSection*> ServerInfobases();
   // A server infobase by its name in the cluster; throws when unknown.
   TIniSection& ServerInfobase(const std::string& name);
 
@@ -76,6 +78,23 @@ std::string ProcessAddress(const TIniSection& process);
 // Whether the session runs on the process; `first` tells whether that is
 // the cluster's first working process.
 bool RunsOn(const TSession& session, const std::string& processAddress, bool first);
+
+// The infobase's locks, as the cluster keeps them in its description:
+// SessionsDenied, DeniedMessage, PermissionCode, DeniedFrom and DeniedTo
+// ("yyyy-mm-dd hh:mm:ss", local time; empty means no bound) for the session
+// start lock, ScheduledJobsDenied for the scheduled jobs lock.
+inline constexpr const char* kLockKeys[] = {"SessionsDenied", "DeniedMessage", "PermissionCode",
+                                            "DeniedFrom",     "DeniedTo",      "ScheduledJobsDenied"};
+// The session start lock is in force now (SessionsDenied, and now lies
+// between DeniedFrom and DeniedTo).
+bool SessionStartDenied(const TIniSection& infobase);
+// Throws EStandinError, as the platform refuses a new session, when the
+// session start lock is in force and `permissionCode` is not its code.
+void CheckSessionStart(const TIniSection& infobase, const std::string& permissionCode);
+// Background jobs of the scheduler do not start while this is set.
+bool ScheduledJobsDenied(const TIniSection& infobase);
+// Now, local time, in the form of DeniedFrom and DeniedTo.
+std::string LocalTimeText();
 
 // A knob is on when its value is 1, yes, true or on.
 bool KnobOn(const TIniSection& section, const std::string& key);

@@ -2,6 +2,8 @@
 
 #include <winsock2.h>
 
+#include <utility>
+
 #include "app/CommandLine.h"
 #include "app/WindowMessages.h"
 #include "base/Exception.h"
@@ -12,6 +14,7 @@
 #include "backup/StartupFailure.h"
 #include "backup/TaskStatus.h"
 #include "platform/Connector.h"
+#include "platform/InfobaseLocking.h"
 #include "platform/PlatformDiscovery.h"
 #include "platform/SessionTermination.h"
 #include "tasks/TaskStore.h"
@@ -178,6 +181,23 @@ void TFormMain::EndSessions(const TInfobaseLogon& logon, PlatformVersion version
   SendWorkerRequest(WM_END_SESSIONS, version, logon);
 }
 
+TLockOutcome TFormMain::LockInfobase(const TInfobaseLogon& logon, PlatformVersion version, const TLockTerms& terms) {
+  TLockOutcome outcome;
+  SendLockingJob(logon, [&] { outcome = ns::LockInfobase(logon, version, terms); });
+  return outcome;
+}
+
+std::string TFormMain::UnlockInfobase(const TInfobaseLogon& logon, PlatformVersion version) {
+  std::string failure;
+  SendLockingJob(logon, [&] { failure = ns::UnlockInfobase(logon, version); });
+  return failure;
+}
+
+void TFormMain::SendLockingJob(const TInfobaseLogon& logon, std::function<void()> job) {
+  TWorkerRequests::TRequest request(workerRequests_, logon, std::move(job));
+  SendMessageA(Handle(), WM_INFOBASE_LOCKS, 0, static_cast<LPARAM>(request.Tag()));
+}
+
 LRESULT TFormMain::SendWorkerRequest(unsigned message, PlatformVersion version, const TInfobaseLogon& logon) {
   TWorkerRequests::TRequest request(workerRequests_, logon);
   return SendMessageA(Handle(), message, static_cast<WPARAM>(version), static_cast<LPARAM>(request.Tag()));
@@ -257,6 +277,11 @@ LRESULT TFormMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_END_SESSIONS: {
       const auto* request = workerRequests_.Find(static_cast<std::uintptr_t>(lParam));
       if (request) TerminateSessions(request->Logon(), static_cast<PlatformVersion>(wParam));
+      return 0;
+    }
+    case WM_INFOBASE_LOCKS: {
+      const auto* request = workerRequests_.Find(static_cast<std::uintptr_t>(lParam));
+      if (request) request->RunJob();
       return 0;
     }
     case WM_REFRESH_TASKS: {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,8 @@ class TFormMain : public TForm, public IWorkerHost {
   // sent to this window and wait for it; the others post and return.
   bool TestConnection(const TInfobaseLogon& logon, PlatformVersion version) override;
   void EndSessions(const TInfobaseLogon& logon, PlatformVersion version) override;
+  TLockOutcome LockInfobase(const TInfobaseLogon& logon, PlatformVersion version, const TLockTerms& terms) override;
+  std::string UnlockInfobase(const TInfobaseLogon& logon, PlatformVersion version) override;
   void TaskListChanged() override;
   void ShowStage(const std::string& stage) override;
   void RunEnded(bool allSucceeded) override;
@@ -83,6 +86,8 @@ class TFormMain : public TForm, public IWorkerHost {
   void RecordStartupFailure(const std::vector<std::string>& arguments, const std::string& message);
 
   LRESULT SendWorkerRequest(unsigned message, PlatformVersion version, const TInfobaseLogon& logon);
+  // Runs `job` on this window's thread and returns when it is done.
+  void SendLockingJob(const TInfobaseLogon& logon, std::function<void()> job);
 
   std::shared_ptr<TRunQueue> runQueue_;
   std::shared_ptr<TServersText> serversText_;

@@ -13,6 +13,9 @@ namespace ns {
 inline constexpr unsigned WM_TEST_CONNECTION = 100;
 // Sent by the worker; same parameters; ends the infobase's other sessions.
 inline constexpr unsigned WM_END_SESSIONS = 101;
+// Sent by the worker; LParam = the tag of its open request, which brings
+// the setting or lifting of an infobase's locks to run on this thread.
+inline constexpr unsigned WM_INFOBASE_LOCKS = 0x400 + 202;
 // Posted; starts a worker unless one is running.
 inline constexpr unsigned WM_START_WORKER = 0x400 + 4;
 // Posted by the hand-over listener when a later start asks for the window.

@@ -1,9 +1,11 @@
 #include "app/WorkerRequests.h"
 
+#include <utility>
+
 namespace ns {
 
-TWorkerRequests::TRequest::TRequest(TWorkerRequests& requests, const TInfobaseLogon& logon)
-    : requests_(requests), logon_(logon), connectionString_(BuildConnectionString(logon)) {
+TWorkerRequests::TRequest::TRequest(TWorkerRequests& requests, const TInfobaseLogon& logon, std::function<void()> job)
+    : requests_(requests), logon_(logon), connectionString_(BuildConnectionString(logon)), job_(std::move(job)) {
   std::lock_guard hold(requests_.lock_);
   requests_.open_ = this;
 }

@@ -9,6 +9,7 @@
 #include "backup/ArchiveNaming.h"
 #include "backup/DumpCommand.h"
 #include "backup/LocalClock.h"
+#include "backup/LockNotice.h"
 #include "backup/Messages.h"
 #include "backup/OutcomeEvent.h"
 #include "backup/Packaging.h"
@@ -24,6 +25,7 @@
 #include "net/Delivery.h"
 #include "platform/ConnectionString.h"
 #include "platform/InfobaseAddress.h"
+#include "platform/InfobaseLocking.h"
 #include "platform/PlatformInfo.h"
 #include "tasks/LaunchParameters.h"
 #include "tasks/TaskName.h"
@@ -66,6 +68,17 @@ struct TTaskRun {
   bool KeepDump = false;
   // What the restore check and the second copy add to the log.
   std::string AddedLines;
+  // The infobase and user the run logs on with; for an exclusive dump of a
+  // server infobase also the code of the run's session start lock, which is
+  // kept nowhere else than here, in the lock and on the designer's command
+  // line.
+  TInfobaseLogon Logon;
+  // The run's locks are on the infobase and are to be lifted.
+  bool HoldsLocks = false;
+  // What the administrator must be told beyond the run's own log: locks
+  // the program set and could not lift. It is added to the log, and so to
+  // the report and the event; a notice by other means would carry this text.
+  std::string Alert;
   // Told to the host as the run goes on; cleared when it goes.
   std::unique_ptr<TRunStage> Stage;
   TTaskLock Lock;
@@ -115,6 +128,8 @@ class TWorker {
   bool CheckSettings(TTaskRun& run);
   bool CheckPathLengths(TTaskRun& run);
   bool PrepareInfobase(TTaskRun& run);
+  void LockInfobase(TTaskRun& run);
+  void LiftLocks(TTaskRun& run);
   bool DeleteStaleFiles(TTaskRun& run);
   bool RunDesigner(TTaskRun& run);
   void Pack(TTaskRun& run);
@@ -170,10 +185,18 @@ void TWorker::Process(TTaskRun& run) {
   } catch (const std::exception& error) {
     Fail(run, std::string(MessageProgramError) + error.what());
   }
+  // Whichever way the dump ended: users get back in while the dump is packed.
+  LiftLocks(run);
   if (run.Succeeded && !HoldsDump(run.DumpFile)) Fail(run, MessageDumpNotCreated);
   Pack(run);
   ProveByRestore(run);
   CopyToSecondFolder(run);
+  if (!run.Alert.empty()) {
+    // A locked infobase stops everybody's work in the morning: the night
+    // is not a success, whatever became of its archive.
+    run.Succeeded = false;
+    run.AddedLines += run.Alert;
+  }
   RecordOutcome(*context_.Queue, task.Name, run.TaskKey, run.Succeeded, run.Message,
                 run.KeepDump ? std::string() : run.DumpFile, run.DesignerLog, run.AddedLines);
   if (task.Days > 0 && !task.DumpIB.empty()) RotateArchives(task.DumpIB, task.Name, task.AddName, task.Days);
@@ -234,10 +257,41 @@ bool TWorker::CheckPathLengths(TTaskRun& run) {
 bool TWorker::PrepareInfobase(TTaskRun& run) {
   const TTaskRecord& task = run.Task();
   Sleep(PauseBeforeConnectionTestMs);
-  TInfobaseLogon logon{task.Base, task.User, task.Password};
-  if (!context_.Host->TestConnection(logon, task.Version)) return Fail(run, MessageConnectionFailed);
-  if (task.Exclusively) context_.Host->EndSessions(logon, task.Version);
+  run.Logon = TInfobaseLogon{task.Base, task.User, task.Password};
+  // Locked before anything else opens a session: a lock an earlier run left
+  // would refuse even the connection test.
+  if (task.Exclusively && !ServerInfobaseName(task.Base).empty()) LockInfobase(run);
+  if (!context_.Host->TestConnection(run.Logon, task.Version)) return Fail(run, MessageConnectionFailed);
+  if (task.Exclusively) context_.Host->EndSessions(run.Logon, task.Version);
   return true;
+}
+
+void TWorker::LockInfobase(TTaskRun& run) {
+  const TTaskRecord& task = run.Task();
+  // The locks outlast the designer's limit by a margin only: should nobody
+  // lift them, the session start lock ends on its own.
+  TLockTerms terms{NewPermissionCode(), ReadDesignerTimeoutSeconds()};
+  TLockOutcome outcome = context_.Host->LockInfobase(run.Logon, task.Version, terms);
+  if (outcome.LeftoverLifted) (run.AddedLines += MessageLeftoverLockLifted) += "\r\n";
+  if (outcome.Found == TLockHolder::SomeoneElse) (run.AddedLines += MessageAlreadyLocked) += "\r\n";
+  if (!outcome.Failure.empty()) {
+    if (outcome.Found == TLockHolder::ThisProgram && !outcome.LeftoverLifted) {
+      // An earlier run's lock whose code nobody knows any more.
+      run.Alert = LockLeftNotice(task.Base, outcome.Failure);
+    } else {
+      ((run.AddedLines += MessageLockNotSet) += outcome.Failure) += "\r\n";
+    }
+  }
+  if (!outcome.Set) return;
+  run.HoldsLocks = true;
+  run.Logon.PermissionCode = terms.PermissionCode;
+}
+
+void TWorker::LiftLocks(TTaskRun& run) {
+  if (!run.HoldsLocks) return;
+  run.HoldsLocks = false;
+  std::string failure = context_.Host->UnlockInfobase(run.Logon, run.Task().Version);
+  if (!failure.empty()) run.Alert = LockLeftNotice(run.Task().Base, failure);
 }
 
 bool TWorker::DeleteStaleFiles(TTaskRun& run) {
@@ -258,7 +312,8 @@ bool TWorker::RunDesigner(TTaskRun& run) {
   const TTaskRecord& task = run.Task();
   std::string commandLine =
       DesignerCommandLine(InstalledPlatforms.Executable(task.Version),
-                          BuildDesignerArguments(task.Base, task.User, task.Password, run.DumpFile, run.DesignerLog));
+                          BuildDesignerArguments(task.Base, task.User, task.Password, run.DumpFile, run.DesignerLog,
+                                                 run.Logon.PermissionCode));
   Sleep(PauseBeforeDesignerMs);
   DWORD startError = 0;
   switch (RunHiddenAndWait(commandLine, ReadDesignerTimeoutSeconds() * 1000, &startError)) {

@@ -15,9 +15,11 @@ std::string BuildDumpArguments(std::string_view base, std::string_view user, std
 }
 
 std::string BuildDesignerArguments(std::string_view base, std::string_view user, std::string_view password,
-                                   std::string_view dumpFile, std::string_view designerLog) {
+                                   std::string_view dumpFile, std::string_view designerLog,
+                                   std::string_view permissionCode) {
   std::string arguments = BuildDumpArguments(base, user, password, dumpFile);
   (arguments += " /Out") += designerLog;
+  if (!permissionCode.empty()) (arguments += " /UC") += permissionCode;
   return arguments;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The designer's command line for a dump:
-//   executable CONFIG /F<base> [/N<user>] [/P<password>] /DumpIB<dump file> /Out<log>
+//   executable CONFIG /F<base> [/N<user>] [/P<password>] /DumpIB<dump file> /Out<log> [/UC<code>]
 // ("/S" instead of "/F" for a server infobase). Nothing is quoted: the
 // designer takes each value up to the next key.
 #include <string>
@@ -17,9 +17,11 @@ std::string BuildDumpArguments(std::string_view base, std::string_view user, std
 // the temporary folder, never to the archive folder, and the designer writes
 // its log to `designerLog`. The dump file is put in while the arguments are
 // built, not by replacing the value after "/DumpIB" later, which would land
-// inside a password that happens to hold "/DumpIB".
+// inside a password that happens to hold "/DumpIB". A `permissionCode`
+// (the code of the run's session start lock) follows as " /UC" and the code.
 std::string BuildDesignerArguments(std::string_view base, std::string_view user, std::string_view password,
-                                   std::string_view dumpFile, std::string_view designerLog);
+                                   std::string_view dumpFile, std::string_view designerLog,
+                                   std::string_view permissionCode = {});
 
 // The executable exactly as the platform registered it (quotes and switches
 // kept), " CONFIG " and the arguments.

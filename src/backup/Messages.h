@@ -64,6 +64,18 @@ inline constexpr std::string_view MessageRestoreLeftNoLog = "Конфигура�
 inline constexpr std::string_view MessageCopyFailed = "Не удалось скопировать архив в ";
 inline constexpr std::string_view MessagePrimaryArchiveSound = "Основной архив записан и проверен: ";
 
+// The locks of an exclusive dump of a server infobase, on lines of their
+// own after the run's log.
+inline constexpr std::string_view MessageLeftoverLockLifted =
+    "Снята блокировка информационной базы, оставшаяся от прерванного запуска "
+    "(сообщение «Выполняется резервное копирование»).";
+inline constexpr std::string_view MessageAlreadyLocked =
+    "Информационная база уже была заблокирована не этой программой (блокировка начала сеансов или "
+    "регламентных заданий): блокировка оставлена как была.";
+// Followed by the reason; the dump goes ahead without the locks.
+inline constexpr std::string_view MessageLockNotSet =
+    "Не удалось установить блокировку начала сеансов и регламентных заданий: ";
+
 // Each followed by a line break and the path concerned.
 // A temporary file of an earlier run of the task that is still there: this
 // run's dump could not be told from it.

@@ -1,11 +1,13 @@
 #pragma once
 // What the backup worker asks of the program that runs it. The worker runs
-// on a thread of its own and knows no window: the connection test and the
-// ending of sessions need COM, which lives on the host's thread, and the
-// host decides what a changed task list or the end of a run means to it.
+// on a thread of its own and knows no window: the connection test, the
+// ending of sessions and the infobase's locks need COM, which lives on the
+// host's thread, and the host decides what a changed task list or the end
+// of a run means to it.
 #include <string>
 
 #include "platform/ConnectionString.h"
+#include "platform/InfobaseLock.h"
 #include "platform/PlatformInfo.h"
 
 namespace ns {
@@ -21,6 +23,16 @@ class IWorkerHost {
   // Ends the other sessions of the infobase before an exclusive dump, as far
   // as the cluster lets it. Returns when done.
   virtual void EndSessions(const TInfobaseLogon& logon, PlatformVersion version) = 0;
+
+  // Sets the locks of an exclusive dump on a server infobase, lifting
+  // those an earlier run left and leaving anybody else's alone. Returns
+  // when done.
+  virtual TLockOutcome LockInfobase(const TInfobaseLogon& logon, PlatformVersion version,
+                                    const TLockTerms& terms) = 0;
+
+  // Lifts the program's own locks of the infobase: empty when they are
+  // lifted, otherwise why not. Returns when done.
+  virtual std::string UnlockInfobase(const TInfobaseLogon& logon, PlatformVersion version) = 0;
 
   // A task's status in the run queue or its recorded outcome has changed.
   // Must not wait for the host.

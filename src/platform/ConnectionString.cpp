@@ -32,6 +32,7 @@ std::string ServerInfobaseName(std::string_view base) {
 
 std::string BuildConnectionString(const TInfobaseLogon& logon) {
   std::string text = Head(logon.Base, "");
+  if (!logon.PermissionCode.empty()) (text += ";UC=") += logon.PermissionCode;
   ((text += ";Usr=") += logon.User) += ";Pwd=";
   text += logon.Password;
   return text;

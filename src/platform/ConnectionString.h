@@ -14,6 +14,9 @@ struct TInfobaseLogon {
   std::string Base;
   std::string User;
   std::string Password;
+  // The code that lets the session in past the infobase's session start
+  // lock; empty when the program holds no lock on it.
+  std::string PermissionCode = {};
 };
 
 // The infobase name a server infobase's address holds after its first
@@ -23,7 +26,10 @@ std::string ServerInfobaseName(std::string_view base);
 // The worker's form, without quotes, for example
 //   File=C:\Bases\Trade;Usr=Admin;Pwd=
 //   Srvr=srv1;Ref=dept\trade;Usr=Admin;Pwd=
-// The user and password parts are always there, also when empty.
+//   Srvr=srv1;Ref=trade;UC=<code>;Usr=Admin;Pwd=secret
+// The user and password parts are always there, also when empty; the
+// permission code only when there is one, and before the password, which
+// runs to the end.
 std::string BuildConnectionString(const TInfobaseLogon& logon);
 
 // The task editor's form for its test button: the folder of a file infobase

@@ -21,6 +21,19 @@ TVariant::TVariant(std::string_view text) {
   value_.vt = VT_BSTR;
 }
 
+TVariant::TVariant(bool value) {
+  VariantInit(&value_);
+  value_.vt = VT_BOOL;
+  value_.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+TVariant TVariant::FromDate(DATE date) {
+  TVariant variant;
+  variant.value_.vt = VT_DATE;
+  variant.value_.date = date;
+  return variant;
+}
+
 TVariant::TVariant(const TComPtr<IDispatch>& object) {
   VariantInit(&value_);
   value_.pdispVal = TComPtr<IDispatch>(object).release();
@@ -47,6 +60,13 @@ std::string TVariant::Text() const {
   CheckCom(VariantChangeTypeEx(text.put(), Source(value_), LOCALE_SYSTEM_DEFAULT, VARIANT_NOUSEROVERRIDE, VT_BSTR),
            "VariantChangeTypeEx");
   return BstrToAnsi(text.value_.bstrVal);
+}
+
+bool TVariant::Bool() const {
+  if (value_.vt == VT_BOOL) return value_.boolVal != VARIANT_FALSE;
+  TVariant converted;
+  CheckCom(VariantChangeType(converted.put(), Source(value_), 0, VT_BOOL), "VariantChangeType");
+  return converted.value_.boolVal != VARIANT_FALSE;
 }
 
 TComPtr<IDispatch> TVariant::Object() const {

@@ -17,6 +17,11 @@ class TVariant {
   // An automation string (BSTR) holding `text`.
   explicit TVariant(std::string_view text);
   explicit TVariant(const char* text) : TVariant(std::string_view(text)) {}
+  // An automation boolean (VT_BOOL).
+  explicit TVariant(bool value);
+  // An automation date (VT_DATE): days since 30 December 1899, the time of
+  // day as the fraction.
+  static TVariant FromDate(DATE date);
   // An object; the variant holds a reference of its own.
   explicit TVariant(const TComPtr<IDispatch>& object);
   TVariant(const TVariant& other);
@@ -36,6 +41,9 @@ class TVariant {
   // The value as text (ANSI code page): numbers become their decimal text.
   // Throws EComError when the value has no text form.
   std::string Text() const;
+
+  // The value as a boolean; throws EComError when it has no such form.
+  bool Bool() const;
 
   // The object held; throws EComError (DISP_E_TYPEMISMATCH) when the value
   // is not an object or is a null object.

@@ -42,6 +42,8 @@ TConnectionString ParseConnectionString(const std::string& text) {
       parsed.User = value;
     } else if (SameText(key, "Pwd")) {
       parsed.Password = value;
+    } else if (SameText(key, "UC")) {
+      parsed.PermissionCode = value;
     }
   }
   if (!haveFile && !haveServer) throw EStandinError("Неверная строка соединения: не указана информационная база");

@@ -13,6 +13,8 @@ struct TConnectionString {
   TInfobaseAddress Address;
   std::string User;
   std::string Password;
+  // "UC=": the code that passes the infobase's session start lock.
+  std::string PermissionCode;
 };
 
 // Throws EStandinError when the text names no infobase.

@@ -1,5 +1,7 @@
 #include "ConnectorObjects.h"
 
+#include <map>
+
 #include "ConnectionString.h"
 #include "PlatformState.h"
 #include "StandinError.h"
@@ -11,6 +13,9 @@ namespace {
 constexpr const char* kDefaultClusterName = "Локальный кластер";
 constexpr long kDefaultClusterPort = 1541;
 constexpr const char* kConnectionAppId = "COMConnection";
+// The sessions the scheduler starts; only the scheduled jobs lock keeps
+// them out.
+constexpr const char* kBackgroundJobAppId = "BackgroundJob";
 
 // Unique across the processes that share the state: the process id and a
 // count within the process.
@@ -120,16 +125,52 @@ class TAgentConnection : public TDispatchObject {
   bool authenticated_ = false;
 };
 
+// An infobase's description as the cluster lists it: its name and its
+// locks. Only the properties it was given or listed with are written back
+// by UpdateInfoBase.
 class TInfoBaseInfo : public TDispatchObject {
  public:
   TInfoBaseInfo() {
-    AddGetter("Name", [this](const TArguments&, VARIANT* result) { ReturnText(result, name_); });
-    AddSetter("Name", [this](const TArguments& arguments, VARIANT*) { name_ = ArgumentText(arguments[0]); });
+    AddText("Name");
+    AddText("DeniedMessage");
+    AddText("PermissionCode");
+    AddBool("SessionsDenied");
+    AddBool("ScheduledJobsDenied");
+    AddDate("DeniedFrom");
+    AddDate("DeniedTo");
   }
-  const std::string& Name() const { return name_; }
+  // A description filled from the infobase's section of the state.
+  explicit TInfoBaseInfo(const TIniSection& infobase) : TInfoBaseInfo() {
+    values_["Name"] = infobase.Get("Name");
+    for (const char* key : kLockKeys) values_[key] = infobase.Get(key);
+  }
+  std::string Name() const { return Value("Name"); }
+  const std::map<std::string, std::string>& Values() const { return values_; }
 
  private:
-  std::string name_;
+  std::string Value(const std::string& key) const {
+    auto found = values_.find(key);
+    return found == values_.end() ? std::string() : found->second;
+  }
+  void AddText(const char* key) {
+    AddGetter(key, [this, key](const TArguments&, VARIANT* result) { ReturnText(result, Value(key)); });
+    AddSetter(key, [this, key](const TArguments& arguments, VARIANT*) { values_[key] = ArgumentText(arguments[0]); });
+  }
+  void AddBool(const char* key) {
+    AddGetter(key, [this, key](const TArguments&, VARIANT* result) {
+      TIniSection probe{"", {{key, Value(key)}}};
+      ReturnBool(result, KnobOn(probe, key));
+    });
+    AddSetter(key, [this, key](const TArguments& arguments, VARIANT*) {
+      values_[key] = ArgumentBool(arguments[0]) ? "1" : "0";
+    });
+  }
+  void AddDate(const char* key) {
+    AddGetter(key, [this, key](const TArguments&, VARIANT* result) { ReturnDate(result, Value(key)); });
+    AddSetter(key, [this, key](const TArguments& arguments, VARIANT*) { values_[key] = ArgumentDate(arguments[0]); });
+  }
+
+  std::map<std::string, std::string> values_;
 };
 
 // One session of an infobase on a working process, as the cluster lists it.
@@ -166,6 +207,10 @@ class TWorkingProcessConnection : public TDispatchObject {
     AddMethod("Disconnect", 1, [this](const TArguments& arguments, VARIANT*) {
       Disconnect(ArgumentOf<TInfoBaseConnection>(arguments[0], "соединение"));
     });
+    AddMethod("GetInfoBases", 0, [this](const TArguments&, VARIANT* result) { GetInfoBases(result); });
+    AddMethod("UpdateInfoBase", 1, [this](const TArguments& arguments, VARIANT*) {
+      UpdateInfoBase(ArgumentOf<TInfoBaseInfo>(arguments[0], "описание информационной базы"));
+    });
   }
 
  private:
@@ -195,6 +240,57 @@ class TWorkingProcessConnection : public TDispatchObject {
     if (!RemoveSession(infobase, connection.Session())) {
       throw EStandinError("Соединение " + connection.Session().Id + " не найдено");
     }
+    Reconnect(infobase);
+    state.Save();
+  }
+
+  // The knob "Reconnects=<AppID>,…": a user logs on again, the scheduler
+  // starts a background job, as soon as the last session of that kind has
+  // ended, unless the infobase's lock keeps it out.
+  static void Reconnect(TIniSection& infobase) {
+    std::string kinds = infobase.Get("Reconnects");
+    for (size_t begin = 0; begin < kinds.size();) {
+      size_t end = kinds.find(',', begin);
+      if (end == std::string::npos) end = kinds.size();
+      std::string appId = kinds.substr(begin, end - begin);
+      begin = end + 1;
+      if (appId.empty()) continue;
+      bool running = false;
+      for (const TSession& session : Sessions(infobase)) running = running || SameText(session.AppID, appId);
+      bool denied = SameText(appId, kBackgroundJobAppId) ? ScheduledJobsDenied(infobase) : SessionStartDenied(infobase);
+      if (!running && !denied) infobase.Lines.push_back({"Session", NewSessionId() + "," + appId});
+    }
+  }
+
+  void GetInfoBases(VARIANT* result) {
+    TPlatformState state(statePath_);
+    std::vector<TDispatchObject*> infobases;
+    for (TIniSection* infobase : state.ServerInfobases()) infobases.push_back(new TInfoBaseInfo(*infobase));
+    ReturnArray(result, infobases);
+  }
+
+  void UpdateInfoBase(const TInfoBaseInfo& info) {
+    TPlatformState state(statePath_);
+    TIniSection& infobase = state.ServerInfobase(info.Name());
+    try {
+      CheckCredentials(infobase, user_, password_);
+    } catch (const EStandinError&) {
+      throw EStandinError("Недостаточно прав пользователя на информационную базу " + info.Name());
+    }
+    const std::map<std::string, std::string>& values = info.Values();
+    auto liftsLock = [&](const char* key) {
+      auto value = values.find(key);
+      return KnobOn(infobase, key) && value != values.end() && value->second != "1";
+    };
+    if (KnobOn(infobase, "UpdateFails") ||
+        (KnobOn(infobase, "UnlockFails") && (liftsLock("SessionsDenied") || liftsLock("ScheduledJobsDenied")))) {
+      throw EStandinError("Не удалось записать параметры информационной базы " + info.Name() +
+                          ": рабочий процесс не отвечает");
+    }
+    for (const char* key : kLockKeys) {
+      auto value = values.find(key);
+      if (value != values.end()) infobase.Set(key, value->second);
+    }
     state.Save();
   }
 
@@ -213,6 +309,7 @@ class TConnector : public TDispatchObject {
       TPlatformState state(statePath_);
       TIniSection& infobase = state.Infobase(connection.Address);
       CheckCredentials(infobase, connection.User, connection.Password);
+      CheckSessionStart(infobase, connection.PermissionCode);
       std::string session = NewSessionId() + "," + kConnectionAppId;
       std::vector<TIniSection*> processes = state.Processes();
       if (!connection.Address.IsFile && !processes.empty()) session += "," + ProcessAddress(*processes.front());

@@ -1,5 +1,7 @@
 #include "DispatchObject.h"
 
+#include <cstdio>
+
 #include "StandinError.h"
 #include "win/Bstr.h"
 
@@ -169,6 +171,49 @@ TDispatchObject* ArgumentObject(const VARIANT* argument) {
     }
   }
   return TDispatchObject::FromDispatch(dispatch);
+}
+
+bool ArgumentBool(const VARIANT* argument) {
+  VARIANT value;
+  VariantInit(&value);
+  if (FAILED(VariantChangeType(&value, const_cast<VARIANT*>(argument), 0, VT_BOOL))) {
+    throw EStandinError("Неверный тип параметра: ожидается булево");
+  }
+  return value.boolVal != VARIANT_FALSE;
+}
+
+std::string ArgumentDate(const VARIANT* argument) {
+  VARIANT value;
+  VariantInit(&value);
+  SYSTEMTIME time;
+  if (FAILED(VariantChangeType(&value, const_cast<VARIANT*>(argument), 0, VT_DATE)) ||
+      !VariantTimeToSystemTime(value.date, &time)) {
+    throw EStandinError("Неверный тип параметра: ожидается дата");
+  }
+  char text[32];
+  wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
+            time.wSecond);
+  return text;
+}
+
+void ReturnBool(VARIANT* result, bool value) {
+  result->vt = VT_BOOL;
+  result->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+void ReturnDate(VARIANT* result, const std::string& text) {
+  SYSTEMTIME time{};
+  unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  result->vt = VT_DATE;
+  result->date = 0;
+  if (sscanf(text.c_str(), "%u-%u-%u %u:%u:%u", &year, &month, &day, &hour, &minute, &second) != 6) return;
+  time.wYear = static_cast<WORD>(year);
+  time.wMonth = static_cast<WORD>(month);
+  time.wDay = static_cast<WORD>(day);
+  time.wHour = static_cast<WORD>(hour);
+  time.wMinute = static_cast<WORD>(minute);
+  time.wSecond = static_cast<WORD>(second);
+  SystemTimeToVariantTime(&time, &result->date);
 }
 
 void ReturnText(VARIANT* result, const std::string& text) {

@@ -65,8 +65,15 @@ class TDispatchObject : public IDispatch {
 // Argument and result helpers. Text travels as BSTR in the ANSI code page.
 std::string ArgumentText(const VARIANT* argument);
 TDispatchObject* ArgumentObject(const VARIANT* argument);
+bool ArgumentBool(const VARIANT* argument);
+// A date (VT_DATE, or anything that converts to one) as local time in the
+// form "yyyy-mm-dd hh:mm:ss".
+std::string ArgumentDate(const VARIANT* argument);
 void ReturnText(VARIANT* result, const std::string& text);
 void ReturnNumber(VARIANT* result, long value);
+void ReturnBool(VARIANT* result, bool value);
+// A date in the form ArgumentDate gives; an empty text is the zero date.
+void ReturnDate(VARIANT* result, const std::string& text);
 // Hands the caller the object's only reference.
 void ReturnObject(VARIANT* result, TDispatchObject* object);
 // A one-dimensional SAFEARRAY of VARIANT (VT_ARRAY | VT_VARIANT), lower

@@ -1,8 +1,9 @@
 // The stand-in designer: registers itself with /regserver, and in batch mode
 // dumps an infobase (/DumpIB) or loads a dump into one (/RestoreIB) the way
-// the real designer does: it checks the infobase, the user and exclusive
-// access, writes the dump or the infobase and its log (Windows-1251) and
-// tells the outcome by its exit code. CREATEINFOBASE makes an empty file
+// the real designer does: it checks the infobase, the user, the session
+// start lock (which /UC with the lock's code passes) and exclusive access,
+// writes the dump or the infobase and its log (Windows-1251) and tells the
+// outcome by its exit code. CREATEINFOBASE makes an empty file
 // infobase.
 #include <windows.h>
 
@@ -144,6 +145,7 @@ TDumpJob Prepare(const TInstallation& installation, const TDesignerCommandLine& 
   TIniSection& infobase = state.Infobase(job.Address);
   ConfigureLog(log, infobase);
   CheckCredentials(infobase, command.User.value_or(""), command.Password.value_or(""));
+  CheckSessionStart(infobase, command.PermissionCode.value_or(""));
   CheckExclusive(infobase);
   uint64_t fallbackSize = kDefaultServerDumpSize;
   if (job.Address.IsFile) {
@@ -222,6 +224,7 @@ TRestoreJob PrepareRestore(const TInstallation& installation, const TDesignerCom
     throw EStandinError("Загрузка серверной информационной базы не поддерживается: " + job.Address.Text());
   }
   CheckCredentials(infobase, command.User.value_or(""), command.Password.value_or(""));
+  CheckSessionStart(infobase, command.PermissionCode.value_or(""));
   CheckExclusive(infobase);
   return job;
 }

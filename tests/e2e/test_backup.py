@@ -246,6 +246,149 @@ class Backup(Scenario):
         self.assertFalse(os.path.exists(day_archive(folder, long_ago)))
 
 
+# What the program writes into an infobase's description while it dumps it.
+OWN_LOCK_MESSAGE = "Выполняется резервное копирование"
+LOCK_KEYS = ("SessionsDenied", "DeniedMessage", "PermissionCode", "DeniedFrom", "DeniedTo", "ScheduledJobsDenied")
+
+
+class ExclusiveLocks(Scenario):
+    """An exclusive dump of a server infobase while users log on again and
+    the scheduler starts its jobs as soon as their sessions are ended."""
+    platforms = "8.3"
+
+    def busy_infobase(self, name, **knobs):
+        self.server_infobase(name, sessions=("1, 1CV8C, localhost:1560", "2, BackgroundJob",
+                                             "3, COMConsole, localhost:1560"),
+                             Reconnects="1CV8C,BackgroundJob", **knobs)
+
+    def infobase_values(self, name):
+        """The lines of the infobase's section in the stand-in's state, in order."""
+        lines, inside = [], False
+        for line in self.read_state().splitlines():
+            if line.startswith("["):
+                inside = False
+            if inside:
+                lines.append(line)
+            if line == "Name=" + name:
+                inside = True
+        return lines
+
+    def lock_values(self, name):
+        return {k: v for k, _, v in (line.partition("=") for line in self.infobase_values(name)) if k in LOCK_KEYS}
+
+    def assert_lifted(self, name):
+        values = self.lock_values(name)
+        self.assertEqual((values.get("SessionsDenied", "0"), values.get("ScheduledJobsDenied", "0")), ("0", "0"),
+                         values)
+
+    def test_sessions_that_come_back_are_kept_out_and_both_locks_are_lifted(self):
+        self.busy_infobase("trade", SlowDump=4000, Size=300000)
+        self.machine.add_task("Торговля", "8.3*/Slocalhost\\trade/NAdmin/DumpIBC:\\Archive")
+        self.machine.env["WINEDEBUG"] = EVENT_CHANNELS
+        program = self.machine.start(["Торговля"])
+        # While the designer dumps, the infobase is locked with a code made
+        # for this run.
+        during = {}
+        deadline = time.monotonic() + 120
+        while program.poll() is None and time.monotonic() < deadline:
+            values = self.lock_values("trade")
+            if values.get("SessionsDenied") == "1":
+                during = values
+                break
+            time.sleep(0.1)
+        self.assertEqual(program.wait(timeout=180), 0)
+
+        self.assertEqual(during.get("DeniedMessage"), OWN_LOCK_MESSAGE, during)
+        self.assertEqual(during.get("ScheduledJobsDenied"), "1", during)
+        code = during.get("PermissionCode", "")
+        self.assertGreaterEqual(len(code), 8, during)
+        log = self.assert_recorded("Торговля", SUCCESS)["Log"]
+        self.assertEqual(check_archive(today_archive(self.machine.path("C:\\Archive"))), ["Торговля.dt"])
+        sessions = [line for line in self.infobase_values("trade") if line.startswith("Session=")]
+        self.assertEqual(sessions, ["Session=3, COMConsole, localhost:1560"])
+        self.assert_lifted("trade")
+        # Nothing of the run keeps the code.
+        self.assertNotIn(code, self.read_state())
+        self.assertNotIn(code, repr(self.machine.read_registry()))
+        self.assertNotIn(code, log)
+        self.assertEqual(len(self.reports()), 1)
+        self.assertNotIn(code, self.reports()[0][1])
+        events = traced_events(self.machine.last_error_output())
+        self.assertEqual([(e["id"], e["strings"][0][0]) for e in events], [(1, "Торговля")])
+        self.assertNotIn(code, repr(events))
+
+    def test_every_way_out_of_the_dump_lifts_the_locks(self):
+        self.server_infobase("failing", FailExit="3")
+        self.server_infobase("hanging", Hang="1")
+        self.server_infobase("longuser", users=(LONG_USER + ":",))
+        self.machine.import_registry({TASK_STORE: {"DesignerTimeout": "5"}})
+        tasks = {"Failing": ("failing", "Admin", "Выгрузка информационной базы не выполнена"),
+                 "Hanging": ("hanging", "Admin",
+                             "Конфигуратор не завершил выгрузку за отведённое время и был остановлен."),
+                 "NotStarted": ("longuser", LONG_USER, "Не удалось запустить конфигуратор.")}
+        for task, (infobase, user, _) in tasks.items():
+            self.machine.add_task(task, "8.3*/Slocalhost\\%s/N%s/DumpIBC:\\Archive" % (infobase, user))
+        self.run_program("*", timeout=300, exit_code=1)
+
+        for task, (infobase, _, message) in tasks.items():
+            with self.subTest(task=task):
+                self.assertIn(message, self.assert_recorded(task, FAILURE)["Log"])
+                self.assert_lifted(infobase)
+
+    def test_someone_elses_lock_is_left_as_it_was_found(self):
+        self.server_infobase("maintained", SessionsDenied="1", DeniedMessage="Обновление конфигурации",
+                             PermissionCode="ADMIN42", DeniedFrom="2000-01-01 00:00:00", ScheduledJobsDenied="1")
+        self.busy_infobase("nojobs", ScheduledJobsDenied="1")
+        before = {name: self.infobase_values(name) for name in ("maintained", "nojobs")}
+        self.machine.add_task("Maintained", "8.3*/Slocalhost\\maintained/NAdmin/DumpIBC:\\Archive")
+        self.machine.add_task("NoJobs", "8.3*/Slocalhost\\nojobs/NAdmin/DumpIBC:\\Archive")
+        self.run_program("*", exit_code=1)
+
+        already = ("Информационная база уже была заблокирована не этой программой (блокировка начала сеансов "
+                   "или регламентных заданий): блокировка оставлена как была.")
+        # Its session start lock keeps the program out as it keeps everybody out.
+        self.assert_recorded("Maintained", FAILURE, "Ошибка соединения с базой.\r\n" + already + "\r\n")
+        self.assertEqual(self.infobase_values("maintained"), before["maintained"])
+        # Only the scheduler was stopped: the users' sessions are ended, the
+        # one who comes back is in the dump's way, and the lock stays.
+        log = self.assert_recorded("NoJobs", FAILURE)["Log"]
+        self.assertIn("монопольного", log)
+        self.assertTrue(log.endswith(already + "\r\n"), log)
+        self.assertEqual(self.lock_values("nojobs"), {"ScheduledJobsDenied": "1"})
+
+    def test_locks_that_could_not_be_lifted_are_told_and_the_next_run_lifts_them(self):
+        self.busy_infobase("trade", UnlockFails="1")
+        self.machine.add_task("Торговля", "8.3*/Slocalhost\\trade/NAdmin/DumpIBC:\\Archive")
+        self.machine.env["WINEDEBUG"] = EVENT_CHANNELS
+        self.run_program("Торговля", exit_code=1)
+
+        # The dump was made; the administrator is told what to undo by hand.
+        self.assertEqual(check_archive(today_archive(self.machine.path("C:\\Archive"))), ["Торговля.dt"])
+        log = self.assert_recorded("Торговля", FAILURE)["Log"]
+        notice = log[log.index("ВНИМАНИЕ: не удалось снять блокировку информационной базы localhost\\trade"):]
+        for words in ("Блокировка начала сеансов включена", "Блокировка регламентных заданий включена",
+                      OWN_LOCK_MESSAGE, "Код разрешения"):
+            self.assertIn(words, notice)
+        self.assertEqual([body.split("\r\n", 1)[1] for _, body in self.reports()], [log])
+        events = traced_events(self.machine.last_error_output())
+        self.assertEqual([(e["id"], e["strings"][0][0]) for e in events], [(3, "Торговля")])
+        # The event carries the log (Wine's trace shows only its beginning).
+        self.assertTrue(log.startswith(events[0]["strings"][1][0]), events[0])
+        left = self.lock_values("trade")
+        self.assertEqual((left["SessionsDenied"], left["DeniedMessage"]), ("1", OWN_LOCK_MESSAGE))
+
+        # The next run knows the lock for its own, lifts it, and says so.
+        state = self.read_state().replace("UnlockFails=1", "")
+        with open(self.machine.path("C:\\standin\\state.ini"), "wb") as f:
+            f.write(state.encode("cp1251"))
+        self.run_program("Торговля")
+        log = self.assert_recorded("Торговля", SUCCESS)["Log"]
+        self.assertIn("Снята блокировка информационной базы, оставшаяся от прерванного запуска "
+                      "(сообщение «Выполняется резервное копирование»).\r\n", log)
+        self.assert_lifted("trade")
+        self.assertNotIn(left["PermissionCode"], log)
+
+
 class Failures(Scenario):
     platforms = "8.3"
 

@@ -11,6 +11,7 @@ TEST(ConnectionString, WorkersForm) {
     const char* user;
     const char* password;
     const char* text;
+    const char* code = "";
   } cases[] = {
       {"C:\\Bases\\Trade", "Admin", "", "File=C:\\Bases\\Trade;Usr=Admin;Pwd="},
       {"srv1\\trade", "Admin", "", "Srvr=srv1;Ref=trade;Usr=Admin;Pwd="},
@@ -23,8 +24,12 @@ TEST(ConnectionString, WorkersForm) {
       // A server given with its cluster's port.
       {"srv1:1641\\trade", "Admin", "", "Srvr=srv1:1641;Ref=trade;Usr=Admin;Pwd="},
       {"srv1:1641", "Admin", "", "Srvr=srv1:1641;Usr=Admin;Pwd="},
+      // The code of the program's own lock, ahead of the password that runs to the end.
+      {"srv1\\trade", "Admin", "a;b", "Srvr=srv1;Ref=trade;UC=5F3A;Usr=Admin;Pwd=a;b", "5F3A"},
   };
-  for (const auto& c : cases) EXPECT_EQ(BuildConnectionString({c.base, c.user, c.password}), c.text) << c.base;
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildConnectionString({c.base, c.user, c.password, c.code}), c.text) << c.base;
+  }
 }
 
 TEST(ConnectionString, TestButtonsFormQuotesFolderAndUser) {

@@ -13,6 +13,7 @@ TEST(DumpCommand, DesignerArguments) {
     const char* user;
     const char* password;
     const char* arguments;
+    const char* code = "";
   } cases[] = {
       {"D:\\Base", "Admin", "", "/FD:\\Base /NAdmin /DumpIBC:\\Temp\\Daily.dt /OutC:\\Temp\\Daily.log"},
       {"srv1\\trade", "", "", "/Ssrv1\\trade /DumpIBC:\\Temp\\Daily.dt /OutC:\\Temp\\Daily.log"},
@@ -23,10 +24,13 @@ TEST(DumpCommand, DesignerArguments) {
       // A password is passed as it is, even one that looks like a key: the
       // dump file must still reach the designer after "/DumpIB".
       {"srv", "u", "a/DumpIBb", "/Ssrv /Nu /Pa/DumpIBb /DumpIBC:\\Temp\\Daily.dt /OutC:\\Temp\\Daily.log"},
+      // The code that passes the infobase's session start lock comes last.
+      {"srv\\trade", "u", "p", "/Ssrv\\trade /Nu /Pp /DumpIBC:\\Temp\\Daily.dt /OutC:\\Temp\\Daily.log /UC0A1B", "0A1B"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BuildDesignerArguments(c.base, c.user, c.password, "C:\\Temp\\Daily.dt", "C:\\Temp\\Daily.log"),
-              c.arguments);
+    EXPECT_EQ(
+        BuildDesignerArguments(c.base, c.user, c.password, "C:\\Temp\\Daily.dt", "C:\\Temp\\Daily.log", c.code),
+        c.arguments);
   }
 }
 

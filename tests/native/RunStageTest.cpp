@@ -19,6 +19,8 @@ class TStageHost : public IWorkerHost {
  public:
   bool TestConnection(const TInfobaseLogon&, PlatformVersion) override { return true; }
   void EndSessions(const TInfobaseLogon&, PlatformVersion) override {}
+  TLockOutcome LockInfobase(const TInfobaseLogon&, PlatformVersion, const TLockTerms&) override { return {}; }
+  std::string UnlockInfobase(const TInfobaseLogon&, PlatformVersion) override { return {}; }
   void TaskListChanged() override {}
   void RunEnded(bool) override {}
   void ShowStage(const std::string& stage) override { Shown.push_back(stage); }

@@ -22,6 +22,8 @@ class TCountingHost : public IWorkerHost {
  public:
   bool TestConnection(const TInfobaseLogon&, PlatformVersion) override { return true; }
   void EndSessions(const TInfobaseLogon&, PlatformVersion) override {}
+  TLockOutcome LockInfobase(const TInfobaseLogon&, PlatformVersion, const TLockTerms&) override { return {}; }
+  std::string UnlockInfobase(const TInfobaseLogon&, PlatformVersion) override { return {}; }
   void TaskListChanged() override { ++TaskListChanges; }
   void ShowStage(const std::string&) override {}
   void RunEnded(bool allSucceeded) override {

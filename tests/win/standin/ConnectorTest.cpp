@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "IniFile.h"
 #include "StandinTestSupport.h"
 
 namespace ns::standin::test {
@@ -251,6 +252,141 @@ TEST_P(ConnectorTest, InfobaseConnectionsNeedTheInfobaseUsersCredentials) {
   for (const TVariant& session : Elements(sessions)) appIds.push_back(Get(session.Object(), "AppID").Text());
   // Session 5 names no process and so runs on the first one.
   EXPECT_EQ(appIds, (std::vector<std::string>{"1CV8C", "COMConsole", "1CV8C"}));
+}
+
+// A boolean argument as the program passes one.
+TVariant Bool(bool value) {
+  TVariant variant;
+  variant.get()->vt = VT_BOOL;
+  variant.get()->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return variant;
+}
+
+// Now, moved by `hours`, as an automation date.
+TVariant HoursFromNow(int hours) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  TVariant variant;
+  variant.get()->vt = VT_DATE;
+  SystemTimeToVariantTime(&now, &variant.get()->date);
+  variant.get()->date += hours / 24.0;
+  return variant;
+}
+
+std::string InfobaseValue(const std::string& infobase, const std::string& key) {
+  TIniFile state = TIniFile::Parse(ReadFileBytes(kStatePath));
+  for (TIniSection* section : state.Named("Infobase")) {
+    if (SameText(section->Get("Name"), infobase)) return section->Get(key);
+  }
+  return "(no infobase)";
+}
+
+TEST_P(ConnectorTest, LocksAreWrittenThroughTheListedDescriptionWithTheInfobaseUsersCredentials) {
+  WriteFileBytes(kStatePath, Cluster() + kTrade + kSalary);
+  TVariant connection = Call(connector_, "ConnectWorkingProcess", Args("srv1:1560"));
+  Call(connection.Object(), "AddAuthentication", Args("Admin", "wrong"));
+  TVariant infobases = Call(connection.Object(), "GetInfoBases");
+  IDispatch* trade = nullptr;
+  for (const TVariant& info : Elements(infobases)) {
+    if (Get(info.Object(), "Name").Text() == "trade") trade = info.Object();
+  }
+  ASSERT_NE(trade, nullptr);
+  EXPECT_EQ(Get(trade, "SessionsDenied").get()->boolVal, VARIANT_FALSE);
+  Put(trade, "SessionsDenied", Bool(true));
+  Put(trade, "DeniedMessage", TVariant(std::string("Обслуживание базы")));
+  Put(trade, "PermissionCode", TVariant(std::string("K-4711")));
+  Put(trade, "DeniedFrom", HoursFromNow(-1));
+  Put(trade, "DeniedTo", HoursFromNow(1));
+  Put(trade, "ScheduledJobsDenied", Bool(true));
+  EXPECT_THROW(Call(connection.Object(), "UpdateInfoBase", Args(ObjectArgument(trade))), ECallFailed);
+  EXPECT_EQ(InfobaseValue("trade", "SessionsDenied"), "") << "refused without the infobase user's password";
+
+  Call(connection.Object(), "AddAuthentication", Args("Admin", "secret"));
+  Call(connection.Object(), "UpdateInfoBase", Args(ObjectArgument(trade)));
+  EXPECT_EQ(InfobaseValue("trade", "SessionsDenied"), "1");
+  EXPECT_EQ(InfobaseValue("trade", "ScheduledJobsDenied"), "1");
+  EXPECT_EQ(InfobaseValue("trade", "PermissionCode"), "K-4711");
+  EXPECT_EQ(InfobaseValue("trade", "DeniedFrom").size(), 19u) << InfobaseValue("trade", "DeniedFrom");
+  // Listed again, the description holds what was written.
+  for (const TVariant& info : Elements(Call(connection.Object(), "GetInfoBases"))) {
+    bool isTrade = Get(info.Object(), "Name").Text() == "trade";
+    EXPECT_EQ(Get(info.Object(), "ScheduledJobsDenied").get()->boolVal, isTrade ? VARIANT_TRUE : VARIANT_FALSE);
+    EXPECT_EQ(Get(info.Object(), "DeniedMessage").Text(), isTrade ? "Обслуживание базы" : "");
+  }
+
+  // New sessions need the code while the lock is in force; other infobases
+  // do not.
+  EXPECT_EQ(Connect("Srvr=srv1;Ref=trade;Usr=Admin;Pwd=secret"),
+            "Начало сеанса с информационной базой запрещено. Обслуживание базы");
+  EXPECT_NE(Connect("Srvr=srv1;Ref=trade;Usr=Admin;Pwd=secret;UC=K-4712"), "");
+  EXPECT_EQ(Connect("Srvr=srv1;Ref=trade;Usr=Admin;Pwd=secret;UC=K-4711"), "");
+  EXPECT_EQ(Connect("Srvr=srv1;Ref=salary"), "");
+  // A lock whose time is over keeps nobody out.
+  Put(trade, "DeniedTo", HoursFromNow(-1));
+  Call(connection.Object(), "UpdateInfoBase", Args(ObjectArgument(trade)));
+  EXPECT_EQ(Connect("Srvr=srv1;Ref=trade;Usr=Admin;Pwd=secret"), "");
+}
+
+TEST_P(ConnectorTest, UpdateKnobsRefuseTheWholeUpdateOrOnlyTheLifting) {
+  const std::string locked = "SessionsDenied=1\r\nScheduledJobsDenied=1\r\nDeniedMessage=m\r\n";
+  struct TCase {
+    const char* What;
+    std::string Knobs;
+    bool LiftFails, MessageFails;
+  } cases[] = {
+      {"no knob", "", false, false},
+      {"UnlockFails", "UnlockFails=1\r\n", true, false},
+      {"UpdateFails", "UpdateFails=1\r\n", true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    WriteFileBytes(kStatePath, Cluster() + kTrade + locked + c.Knobs);
+    TVariant connection = Call(connector_, "ConnectWorkingProcess", Args("srv1:1560"));
+    Call(connection.Object(), "AddAuthentication", Args("Admin", "secret"));
+    TVariant info = Call(connection.Object(), "CreateInfoBaseInfo");
+    Put(info.Object(), "Name", TVariant(std::string("trade")));
+    Put(info.Object(), "DeniedMessage", TVariant(std::string("n")));
+    auto update = [&] {
+      try {
+        Call(connection.Object(), "UpdateInfoBase", Args(ObjectArgument(info.Object())));
+        return true;
+      } catch (const ECallFailed&) {
+        return false;
+      }
+    };
+    EXPECT_EQ(update(), !c.MessageFails);
+    EXPECT_EQ(InfobaseValue("trade", "DeniedMessage"), c.MessageFails ? "m" : "n");
+    Put(info.Object(), "SessionsDenied", Bool(false));
+    Put(info.Object(), "ScheduledJobsDenied", Bool(false));
+    EXPECT_EQ(update(), !c.LiftFails);
+    EXPECT_EQ(InfobaseValue("trade", "SessionsDenied"), c.LiftFails ? "1" : "0");
+    EXPECT_EQ(InfobaseValue("trade", "ScheduledJobsDenied"), c.LiftFails ? "1" : "0");
+  }
+}
+
+// Users log on again and the scheduler starts its jobs as soon as their
+// sessions are ended; each lock keeps out its own kind.
+TEST_P(ConnectorTest, EndedSessionsComeBackUnlessALockKeepsThemOut) {
+  struct TCase {
+    std::string Locks;
+    std::vector<std::string> Left;
+  } cases[] = {
+      {"", {"COMConsole", "1CV8C", "BackgroundJob"}},
+      {"SessionsDenied=1\r\n", {"COMConsole", "BackgroundJob"}},
+      {"ScheduledJobsDenied=1\r\n", {"COMConsole", "1CV8C"}},
+      {"SessionsDenied=1\r\nScheduledJobsDenied=1\r\n", {"COMConsole"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Locks);
+    WriteFileBytes(kStatePath, Cluster() + kTrade + "Reconnects=1CV8C,BackgroundJob\r\n" + c.Locks);
+    TerminateSessions("trade", "Admin", "secret");
+    std::vector<std::string> left;
+    for (std::string session : ServerSessions("trade")) {
+      session.erase(0, session.find(',') + 1);
+      left.push_back(session.substr(0, session.find(',')));
+    }
+    EXPECT_EQ(left, c.Left);
+  }
 }
 
 // Connections opened and released at once from several threads, each with a

@@ -126,6 +126,49 @@ TEST_F(DesignerTest, RefusesWithALogAndNoDump) {
   EXPECT_EQ(outcome.ExitCode, 0u) << ReadFileBytes(log_);
 }
 
+// The session start lock refuses every session but the one that brings its
+// code, in either form of the command line; once its time is over it
+// refuses nobody.
+TEST_F(DesignerTest, ASessionStartLockLetsInOnlyItsPermissionCode) {
+  const std::string cluster = "[Cluster]\r\nServer=srv1\r\n[Infobase]\r\nName=trade\r\nUser=Admin:secret\r\n"
+                              "SessionsDenied=1\r\nDeniedMessage=Выполняется резервное копирование\r\n"
+                              "PermissionCode=K4711\r\n";
+  const std::string designer = DesignerCommand("V83.Application") + " DESIGNER /S srv1\\trade /N Admin /P secret"
+                               " /DumpIB \"" + dump_ + "\" /Out \"" + log_ + "\"";
+  struct TCase {
+    std::string Window, Command;
+    bool Dumped;
+  } cases[] = {
+      {"", "config", false},
+      {"", "config /UCK4712", false},
+      {"", "config /UCK4711", true},
+      {"", designer + " /UC \"K4711\"", true},
+      {"", designer + " /UC K4712", false},
+      {"DeniedTo=2000-01-01 00:00:00\r\n", "config", true},
+      {"DeniedFrom=2999-01-01 00:00:00\r\n", "config", true},
+      {"DeniedFrom=2000-01-01 00:00:00\r\nDeniedTo=2999-01-01 00:00:00\r\n", "config", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Window + c.Command);
+    WriteFileBytes(kStatePath, cluster + c.Window);
+    DeleteFileA(log_.c_str());
+    DeleteFileA(dump_.c_str());
+    TRunOutcome outcome;
+    if (c.Command.compare(0, 6, "config") == 0) {
+      outcome = Dump("/Ssrv1\\trade", " /NAdmin /Psecret" + c.Command.substr(6));
+    } else {
+      outcome = RunHidden(c.Command);
+    }
+    ASSERT_TRUE(outcome.Finished);
+    EXPECT_EQ(outcome.ExitCode == 0, c.Dumped) << ReadFileBytes(log_);
+    EXPECT_EQ(PathExists(dump_), c.Dumped);
+    if (!c.Dumped) {
+      EXPECT_EQ(ReadFileBytes(log_), "Начало сеанса с информационной базой запрещено. Выполняется резервное "
+                                     "копирование\r\n" + kNotDone + "\r\n");
+    }
+  }
+}
+
 TEST_F(DesignerTest, AnUnwritableDumpFileIsReportedInTheLog) {
   FileBase("");
   std::string command = DesignerCommand("V83.Application") + " CONFIG /F" + folder_ + "\\Base One /DumpIB" +
