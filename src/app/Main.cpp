@@ -10,6 +10,7 @@
 #include "res/ResourceIds.h"
 #include "backup/BackupWorker.h"
 #include "backup/CutOffRun.h"
+#include "backup/LockNotice.h"
 #include "backup/Messages.h"
 #include "backup/StartupFailure.h"
 #include "backup/TaskStatus.h"
@@ -183,13 +184,19 @@ void TFormMain::EndSessions(const TInfobaseLogon& logon, PlatformVersion version
 
 TLockOutcome TFormMain::LockInfobase(const TInfobaseLogon& logon, PlatformVersion version, const TLockTerms& terms) {
   TLockOutcome outcome;
-  SendLockingJob(logon, [&] { outcome = ns::LockInfobase(logon, version, terms); });
+  SendLockingJob(logon, [&] {
+    outcome = ns::LockInfobase(logon, version, terms);
+    if (outcome.Set) heldLocks_ = THeldLocks{logon, version};
+  });
   return outcome;
 }
 
 std::string TFormMain::UnlockInfobase(const TInfobaseLogon& logon, PlatformVersion version) {
   std::string failure;
-  SendLockingJob(logon, [&] { failure = ns::UnlockInfobase(logon, version); });
+  SendLockingJob(logon, [&] {
+    failure = ns::UnlockInfobase(logon, version);
+    heldLocks_.reset();
+  });
   return failure;
 }
 
@@ -244,9 +251,16 @@ bool TFormMain::CloseOrHide() {
 
 void TFormMain::EndWithSession() {
   if (!IsThreadRunning(workerThread_.get(), 0)) return;
+  // Left in place, the locks would keep every user out until the next run.
+  std::string lockLeft;
+  if (heldLocks_) {
+    std::string failure = ns::UnlockInfobase(heldLocks_->Logon, heldLocks_->Version);
+    if (!failure.empty()) lockLeft = LockLeftNotice(heldLocks_->Logon.Base, failure);
+    heldLocks_.reset();
+  }
   for (std::size_t index = 0; index < runQueue_->Count(); ++index) {
     std::string name = runQueue_->NameAt(index);
-    if (runQueue_->StatusOf(name) == StatusRunning) RecordCutOffRun(name);
+    if (runQueue_->StatusOf(name) == StatusRunning) RecordCutOffRun(name, lockLeft);
   }
   // Windows ends the process once this returns; ending it here, before any
   // of the window's state is torn down, keeps the worker from running on

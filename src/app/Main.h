@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,14 @@ class TFormMain : public TForm, public IWorkerHost {
   // The running task's stage as the worker last told it.
   std::mutex stageLock_;
   std::string stage_;
+  // The infobase this run has locked for an exclusive dump, touched on this
+  // window's thread only: a session's end lifts the locks before the
+  // process goes, as the worker would have after the dump.
+  struct THeldLocks {
+    TInfobaseLogon Logon;
+    PlatformVersion Version;
+  };
+  std::optional<THeldLocks> heldLocks_;
   bool socketsStarted_ = false;
 };
 

@@ -12,9 +12,9 @@
 
 namespace ns {
 
-void RecordCutOffRun(const std::string& taskName) noexcept {
+void RecordCutOffRun(const std::string& taskName, const std::string& notice) noexcept {
   try {
-    const std::string log(MessageRunCutOff);
+    const std::string log = notice.empty() ? std::string(MessageRunCutOff) : std::string(MessageRunCutOff) + "\r\n" + notice;
     TRegistryKey key;
     if (key.Open(HKEY_CURRENT_USER, TaskKeyPath(taskName), KEY_SET_VALUE)) {
       key.WriteText("StateDateTime", FormatStateDateTime(LocalNow()));

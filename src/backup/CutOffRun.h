@@ -7,9 +7,10 @@
 
 namespace ns {
 
-// Records the task as failed with MessageRunCutOff ("StateDateTime",
-// "State", "Log" in its existing key) and writes a failed night's event.
-// Never throws: the session ends all the same.
-void RecordCutOffRun(const std::string& taskName) noexcept;
+// Records the task as failed with MessageRunCutOff and then `notice` (CR LF
+// ended lines, or nothing) as its log ("StateDateTime", "State", "Log" in
+// its existing key) and writes a failed night's event. Never throws: the
+// session ends all the same.
+void RecordCutOffRun(const std::string& taskName, const std::string& notice) noexcept;
 
 }  // namespace ns

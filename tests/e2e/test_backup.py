@@ -317,6 +317,21 @@ class ExclusiveLocks(Scenario):
         self.assertEqual([(e["id"], e["strings"][0][0]) for e in events], [(1, "Торговля")])
         self.assertNotIn(code, repr(events))
 
+    def test_a_log_off_during_the_dump_lifts_the_locks_before_the_program_ends(self):
+        self.busy_infobase("trade", SlowDump=60000, Size=300000)
+        self.machine.add_task("Торговля", "8.3*/Slocalhost\\trade/NAdmin/DumpIBC:\\Archive")
+        program = self.machine.start(["Торговля"])
+        deadline = time.monotonic() + 120
+        while self.lock_values("trade").get("SessionsDenied") != "1":
+            self.assertIsNone(program.poll(), "the program ended before it locked the infobase")
+            self.assertLess(time.monotonic(), deadline, "the infobase was never locked")
+            time.sleep(0.1)
+        self.assertEqual(self.machine.probe("endsession", "TFormMain")[0], 0)
+        self.assertEqual(program.wait(timeout=30), 1)
+        self.assert_lifted("trade")
+        self.assert_recorded("Торговля", FAILURE,
+                             "Выполнение задания прервано завершением сеанса Windows: резервная копия не создана.")
+
     def test_every_way_out_of_the_dump_lifts_the_locks(self):
         self.server_infobase("failing", FailExit="3")
         self.server_infobase("hanging", Hang="1")
