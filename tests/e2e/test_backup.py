@@ -559,12 +559,12 @@ class SecondCopy(Scenario):
         old = os.path.join(copies, "1C8-" + (datetime.date.today() - datetime.timedelta(days=30)).strftime("%y%m%d") + ".zip")
         make_archive(old, ["Склад"])
         self.machine.add_task("Склад", "8.3/Days7/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive", CopyFolder="C:\\Копии")
+        # Wine keeps no event log but traces each event.
+        self.machine.env["WINEDEBUG"] = EVENT_CHANNELS
         # A task without a copy folder shares the archive and runs first: its
         # dump is not the copy's.
         self.machine.add_task("Учёт", "8.3/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive")
         self.run_program("Учёт")
-        # Wine keeps no event log but traces each event.
-        self.machine.env["WINEDEBUG"] = EVENT_CHANNELS
         self.run_program("Склад")
 
         log = self.assert_recorded("Склад", SUCCESS)["Log"]
@@ -576,7 +576,7 @@ class SecondCopy(Scenario):
             original, copied = p.infolist()[1], c.infolist()[0]
             self.assertEqual((copied.CRC, copied.file_size), (original.CRC, original.file_size))
             self.assertEqual(c.read(copied), p.read(original))
-            self.assertEqual(copied.comment.decode("cp866"), "Nightshelf: %s\\Склад" % self.machine.computer_name())
+            origin = copied.comment.decode("cp866")
         self.assertFalse(os.path.exists(old), "the copy folder was not pruned")
         self.assertEqual([f for f in os.listdir(copies) if f.endswith(".tmp")], [])
         events = traced_events(self.machine.last_error_output())
@@ -584,6 +584,8 @@ class SecondCopy(Scenario):
         # Wine shows the first part of a long string only.
         text, cut = events[0]["strings"][1]
         self.assertTrue(log.startswith(text) if cut else text == log, text)
+        # Asked after the events: the question is a program run of its own.
+        self.assertEqual(origin, "Nightshelf: %s\\Склад" % self.machine.computer_name())
 
     def test_the_window_shows_each_stage_of_the_run(self):
         # A dump and a load slow enough to be seen; the archive proven and copied.
