@@ -2,15 +2,17 @@
 
 #include <exception>
 #include <memory>
-#include <set>
-#include <vector>
 
+#include "backup/ArchiveNaming.h"
 #include "zip/EntryName.h"
-#include "zip/ZipCheck.h"
+#include "zip/ZipDirectory.h"
 
 namespace ns {
 
 namespace {
+
+// What the comment of a copied entry begins with.
+constexpr char OriginPrefix[] = "Nightshelf: ";
 
 std::string InFolder(std::string folder, const std::string& name) {
   if (folder.empty() || (folder.back() != kPathSeparator && folder.back() != '/')) folder += kPathSeparator;
@@ -22,91 +24,76 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The names the archive holds, as the writer compares them.
-std::set<std::string> EntryKeys(TZipChecker& archive) {
-  std::set<std::string> keys;
-  for (const TZipEntry& entry : archive.Entries()) keys.insert(EntryNameKey(entry));
-  return keys;
-}
+// An entry in the copy folder that this copy may not replace.
+class EForeignEntry : public Exception {
+ public:
+  using Exception::Exception;
+};
 
-// What an archive already in the copy's place holds that the new copy does
-// not; empty when it may be replaced (an archive that cannot be read is a
-// damaged copy of an earlier run, which the new copy mends).
-std::vector<std::string> EntriesOnlyIn(TFileSystem& fileSystem, const std::string& existing,
-                                       const std::set<std::string>& copied) {
-  std::vector<std::string> only;
-  try {
-    TZipChecker old(fileSystem, existing);
-    for (const TZipEntry& entry : old.Entries()) {
-      if (!copied.count(EntryNameKey(entry))) only.push_back(DisplayEntryName(entry.name, entry.flags));
+// A leftover is removed only while its archive's lock is held: a writer at
+// work on that archive now is using it.
+void RemoveLeftovers(TFileSystem& fileSystem, const std::string& folder) {
+  for (const std::string& name : fileSystem.ListFolder(folder)) {
+    std::optional<std::string> archive = LeftoverArchiveName(name);
+    if (!archive) continue;
+    try {
+      std::unique_ptr<TLock> lock = fileSystem.TryLock(ZipWriter::LockPath(InFolder(folder, *archive)));
+      if (!lock) continue;
+      auto status = fileSystem.Status(InFolder(folder, name));
+      if (status && !status->IsFolder()) fileSystem.Remove(InFolder(folder, name));
+    } catch (const std::exception&) {
+      // Held by some other program after all: the next run tries again.
     }
-  } catch (const std::exception&) {
   }
-  return only;
-}
-
-void CopyFile(TFileSystem& fileSystem, const std::string& from, const std::string& to) {
-  std::unique_ptr<TFile> source = fileSystem.OpenRead(from);
-  std::unique_ptr<TFile> target = fileSystem.CreateNew(to);
-  if (!target) throw EZipError("the file " + to + " already exists");
-  std::vector<uint8_t> buffer(1 << 20);
-  while (size_t got = source->Read(buffer.data(), buffer.size())) target->Write(buffer.data(), got);
-  // On the disk before it takes the archive's place: a power loss must not
-  // leave a copy that was never written.
-  target->Flush();
 }
 
 }  // namespace
 
-std::optional<std::string> CopyArchive(TFileSystem& fileSystem, const std::string& archive,
-                                       const std::string& copyFolder, const std::string& entryName,
-                                       unsigned lockWaitMs) {
-  const std::string target = InFolder(copyFolder, FileNameOf(archive));
-  const std::string temporary = target + ".copy.tmp";
-  std::optional<std::string> failure;
-  bool temporaryMade = false;
+std::string DumpOrigin(const std::string& computer, const std::string& taskName) {
+  return OriginPrefix + computer + "\\" + taskName;
+}
+
+std::optional<std::string> CopyDumpEntry(TFileSystem& fileSystem, const TEntryCopyRequest& request) {
+  const std::string target = InFolder(request.CopyFolder, FileNameOf(request.Archive));
   try {
-    auto folder = fileSystem.Status(copyFolder);
-    if (!folder || !folder->IsFolder()) return "каталог " + copyFolder + " не найден";
-    // Whoever writes the archive of that name holds its lock, the program's
-    // own writer packing there included.
-    std::unique_ptr<TLock> lock = LockArchiveFile(fileSystem, target, lockWaitMs);
-    // A copy cut off by a power loss left its temporary file.
-    if (fileSystem.Status(temporary)) fileSystem.Remove(temporary);
-    temporaryMade = true;
-    CopyFile(fileSystem, archive, temporary);
-    std::set<std::string> copied;
-    {
-      TZipChecker copy(fileSystem, temporary);
-      const TZipEntry* entry = copy.Find(entryName);
-      if (!entry) throw EZipError("the copy holds no entry named \"" + entryName + "\"");
-      if (std::optional<std::string> fault = copy.Check(*entry)) throw EZipError("the copy is unsound: " + *fault);
-      copied = EntryKeys(copy);
-    }
+    auto folder = fileSystem.Status(request.CopyFolder);
+    if (!folder || !folder->IsFolder()) return "каталог " + request.CopyFolder + " не найден";
+    RemoveLeftovers(fileSystem, request.CopyFolder);
+    // Whatever stands under the copy's name and is not an archive the
+    // writer can read (a transient read error, someone else's file) is not
+    // ours to overwrite.
     if (fileSystem.Status(target)) {
-      std::vector<std::string> only = EntriesOnlyIn(fileSystem, target, copied);
-      if (!only.empty()) {
-        std::string names;
-        for (const std::string& name : only) names += (names.empty() ? "" : ", ") + name;
-        failure = "архив " + target + " уже есть и хранит выгрузки, которых нет в копируемом (" + names +
-                  "); он оставлен как есть";
+      try {
+        std::unique_ptr<TFile> existing = fileSystem.OpenRead(target);
+        ReadZipDirectory(*existing);
+      } catch (const std::exception& error) {
+        return "архив " + target + " не читается (" + error.what() + "); он оставлен как есть";
       }
     }
-    if (!failure) {
-      fileSystem.Replace(temporary, target);
-      temporaryMade = false;
-    }
+    // A writer packing into the primary archive waits until the entry is
+    // copied, rather than failing to put its archive in place while the
+    // copy still reads the old one.
+    std::unique_ptr<TLock> primaryLock = LockArchiveFile(fileSystem, request.Archive, request.LockWaitMs);
+    ZipWriter writer(fileSystem);
+    writer.ZipName = target;
+    writer.LockWaitMs = request.LockWaitMs;
+    writer.CopyEntryIn(request.Archive, request.EntryName, request.EntryName, request.Origin,
+                       [&](const TZipEntry& existing) {
+                         std::string origin = DisplayEntryComment(existing);
+                         if (origin == request.Origin) return;
+                         throw EForeignEntry("архив " + target + ": " + request.EntryName +
+                                             " в нём записан не этим заданием на этом компьютере (" +
+                                             (origin.empty() ? std::string("источник не указан") : origin) +
+                                             "); он оставлен как есть");
+                       });
+    return std::nullopt;
+  } catch (const EForeignEntry& error) {
+    return std::string(error.what());
+  } catch (const EArchiveBusy& error) {
+    return "архив " + error.Archive() + " занят другим процессом";
   } catch (const std::exception& error) {
-    failure = error.what();
+    return std::string(error.what());
   }
-  if (temporaryMade) {
-    try {
-      fileSystem.Remove(temporary);
-    } catch (const std::exception&) {
-      // The failure is what the log must tell.
-    }
-  }
-  return failure;
 }
 
 }  // namespace ns

@@ -46,6 +46,8 @@ std::string ArchiveFileName(std::string_view dumpIB, const TDate& date, std::str
 
 std::string DumpEntryName(std::string_view taskName) { return std::string(taskName) + ".dt"; }
 
+std::string PassedDumpEntryName(std::string_view taskName) { return "passed\\" + DumpEntryName(taskName); }
+
 std::string RotationPattern(std::string_view taskName, bool addName) {
   return std::string(DatedPrefixPattern) + NameSuffix(taskName, addName);
 }
@@ -93,6 +95,24 @@ std::optional<TDate> ArchiveNameDate(std::string_view fileName, int currentYear)
   TDate date{year, TwoDigits(digits.substr(2)), TwoDigits(digits.substr(4))};
   if (!IsValidDate(date.Year, date.Month, date.Day)) return std::nullopt;
   return date;
+}
+
+std::optional<std::string> LeftoverArchiveName(std::string_view fileName) {
+  constexpr std::string_view temporary = ".tmp";
+  if (!MatchesPattern(fileName, "*" + std::string(temporary))) return std::nullopt;
+  std::string_view archive = fileName.substr(0, fileName.size() - temporary.size());
+  constexpr std::string_view copy = ".copy";
+  if (MatchesPattern(archive, "*" + std::string(copy))) {
+    archive.remove_suffix(copy.size());
+  } else if (std::size_t dot = archive.rfind('.'); dot != std::string_view::npos && dot + 1 < archive.size() &&
+                                                    archive.find_first_not_of("0123456789", dot + 1) == archive.npos) {
+    archive = archive.substr(0, dot);
+  }
+  const std::string pattern = std::string(DatedPrefixPattern) + "*" + std::string(ArchiveExtension);
+  // Whether the day is real does not depend on the century the year is
+  // placed in.
+  if (!MatchesPattern(archive, pattern) || !ArchiveNameDate(archive, 2000)) return std::nullopt;
+  return std::string(archive);
 }
 
 bool IsOutdated(const TDate& archiveDate, const TDate& today, int days) {

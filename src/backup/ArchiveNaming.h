@@ -24,6 +24,11 @@ std::string ArchiveFileName(std::string_view dumpIB, const TDate& date, std::str
 // The task's entry in an archive: its dump file's own name.
 std::string DumpEntryName(std::string_view taskName);
 
+// Where a same-day run keeps the task's dump that passed its restore check
+// when its own dump takes the task's entry: an entry in a folder of the
+// archive, a name no task's dump has (task names hold no backslash).
+std::string PassedDumpEntryName(std::string_view taskName);
+
 // The names rotation looks at, as a wildcard pattern for the directory
 // listing: "1C8-??????" [+ "-" + task name] + ".zip". The system's own
 // matching differs in details (short names, "?" before a dot may match
@@ -43,6 +48,12 @@ bool IsRotationCandidate(std::string_view fileName, std::string_view taskName, b
 // the hundred years that begin 50 years before `currentYear`. Empty when
 // they are not six digits of a real day.
 std::optional<TDate> ArchiveNameDate(std::string_view fileName, int currentYear);
+
+// The archive whose unfinished copy or rewrite a file of this name is
+// ("<archive>.copy.tmp", "<archive>.tmp", "<archive>.N.tmp", the archive
+// named as the program names its archives, with a real day); empty for any
+// other name. Such a file is a leftover once no writer holds that archive.
+std::optional<std::string> LeftoverArchiveName(std::string_view fileName);
 
 // An archive is outdated when its day lies more than `days` days before
 // `today`. The day exactly `days` before is kept, and so is every day after

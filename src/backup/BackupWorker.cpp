@@ -31,6 +31,7 @@
 #include "tasks/TaskName.h"
 #include "tasks/TaskStore.h"
 #include "win/FileSpace.h"
+#include "win/FolderIdentity.h"
 #include "win/HiddenProcess.h"
 #include "win/TempFolder.h"
 #include "win/Win32Error.h"
@@ -63,6 +64,7 @@ struct TTaskRun {
   std::string Message;
   // Set once the dump is packed.
   std::string Archive;
+  TDumpMark Packed;
   // A dump that did not reach the archive is the only copy of this backup:
   // it stays in the temporary folder until the task runs again.
   bool KeepDump = false;
@@ -99,6 +101,13 @@ std::string DeleteStaleFile(const std::string& path) {
   if (error == ERROR_FILE_NOT_FOUND) return {};
   std::string text = SystemErrorText(error);
   return text.empty() ? SystemErrorCodeLine(error) : text;
+}
+
+// The name the copies of this computer's tasks carry as their origin.
+std::string ComputerName() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = sizeof name;
+  return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
 }
 
 class TWorker {
@@ -199,7 +208,9 @@ void TWorker::Process(TTaskRun& run) {
   }
   RecordOutcome(*context_.Queue, task.Name, run.TaskKey, run.Succeeded, run.Message,
                 run.KeepDump ? std::string() : run.DumpFile, run.DesignerLog, run.AddedLines);
-  if (task.Days > 0 && !task.DumpIB.empty()) RotateArchives(task.DumpIB, task.Name, task.AddName, task.Days);
+  if (task.Days > 0 && !task.DumpIB.empty()) {
+    RotateArchives(task.DumpIB, task.Name, task.AddName, task.Days, {DumpToSpare(ReadCheckRecord(run.TaskKey)), {}});
+  }
   run.Stage.reset();
   run.Lock.Release();
   DeliverReport(context_.ServersText->Get(), task.Name, run.Message);
@@ -338,9 +349,14 @@ void TWorker::Pack(TTaskRun& run) {
   if (!run.Succeeded) return;
   const TTaskRecord& task = run.Task();
   TPackingProgress progress(SystemFileSystem(), *run.Stage, run.DumpFile);
-  TPackOutcome packing = PackDump(task.DumpIB, task.Name, task.AddName, run.DumpFile, LocalNow().Date, progress);
+  const TDate today = LocalNow().Date;
+  if (std::optional<TDumpMark> passed = ReadCheckRecord(run.TaskKey).Passed) {
+    KeepPassedDump(task.DumpIB, task.Name, task.AddName, today, *passed);
+  }
+  TPackOutcome packing = PackDump(task.DumpIB, task.Name, task.AddName, run.DumpFile, today, progress);
   if (packing.Packed) {
     run.Archive = packing.Archive;
+    run.Packed = {today, packing.Crc};
     return;
   }
   Fail(run, std::string(MessageArchiveNotCreated) + "\r\n" + packing.Failure);
@@ -362,6 +378,10 @@ void TWorker::ProveByRestore(TTaskRun& run) {
   request.FreeBytes = FreeBytesAt(loadFolder);
   TRestoreCheckOutcome outcome = CheckByRestore(request);
   run.AddedLines += outcome.Lines;
+  if (outcome.Verdict != TRestoreVerdict::Skipped) {
+    WriteCheckRecord(run.TaskKey, AfterCheck(ReadCheckRecord(run.TaskKey), run.Packed,
+                                             outcome.Verdict == TRestoreVerdict::Loaded));
+  }
   // The archive and its entry stay: a dump the platform cannot load is
   // still the night's only dump.
   if (outcome.Verdict == TRestoreVerdict::Failed) run.Succeeded = false;
@@ -373,9 +393,20 @@ void TWorker::CopyToSecondFolder(TTaskRun& run) {
   // did is copied even when its restore check failed: it is the night's dump.
   if (run.Archive.empty() || task.CopyFolder.empty()) return;
   run.Stage->Copying();
-  std::optional<std::string> failure = CopyArchive(SystemFileSystem(), run.Archive, task.CopyFolder, task.Name + ".dt");
+  const std::string origin = DumpOrigin(ComputerName(), task.Name);
+  std::optional<std::string> failure;
+  // Under another spelling ("D:\Backup\.", a mapped drive, "\\host\D$\Backup")
+  // the copy would be written over the archive it copies.
+  if (SameFolderOnDisk(task.CopyFolder, task.DumpIB).value_or(false)) {
+    failure = "каталог копии " + task.CopyFolder + " — это каталог архива " + task.DumpIB + "; копия не сделана";
+  } else {
+    failure = CopyDumpEntry(SystemFileSystem(), {run.Archive, DumpEntryName(task.Name), task.CopyFolder, origin});
+  }
   if (!failure) {
-    if (task.Days > 0) RotateArchives(task.CopyFolder, task.Name, task.AddName, task.Days);
+    if (task.Days > 0) {
+      RotateArchives(task.CopyFolder, task.Name, task.AddName, task.Days,
+                     {DumpToSpare(ReadCheckRecord(run.TaskKey)), origin});
+    }
     return;
   }
   run.Succeeded = false;

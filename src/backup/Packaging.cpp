@@ -1,10 +1,12 @@
 #include "backup/Packaging.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
 #include "backup/ArchiveNaming.h"
 #include "backup/LocalClock.h"
+#include "zip/EntryName.h"
 #include "zip/ZipWriter.h"
 
 namespace ns {
@@ -45,7 +47,7 @@ TPackOutcome PackDump(const std::string& dumpIB, const std::string& taskName, bo
   writer.CheckWritten = true;
   try {
     if (writer.Zip() != 1) return {false, "Архив " + writer.ZipName + ": выгрузка " + dumpFile + " в него не записана"};
-    return {true, {}, writer.ZipName};
+    return {true, {}, writer.ZipName, writer.Written().front().crc};
   } catch (const EUnsoundEntry& error) {
     return {false, "Архив " + writer.ZipName + " не прошёл проверку после записи:\r\n" + error.Fault()};
   } catch (const EUnreadableFile& error) {
@@ -55,6 +57,23 @@ TPackOutcome PackDump(const std::string& dumpIB, const std::string& taskName, bo
                        WaitText(lockWaitMs)};
   } catch (const std::exception& error) {
     return {false, "Архив " + writer.ZipName + ":\r\n" + error.what()};
+  }
+}
+
+void KeepPassedDump(const std::string& dumpIB, const std::string& taskName, bool addName, const TDate& today,
+                    const TDumpMark& passed) {
+  if (passed.ArchiveDate != today) return;
+  try {
+    ZipWriter writer;
+    writer.ZipName = ArchiveFileName(dumpIB, today, taskName, addName);
+    if (!SystemFileSystem().Status(writer.ZipName)) return;
+    writer.ReadZip();
+    const std::string key = EntryNameKey(StoreEntryName(DumpEntryName(taskName)));
+    const bool holdsPassed = std::any_of(writer.Entries().begin(), writer.Entries().end(), [&](const TZipEntry& entry) {
+      return EntryNameKey(entry) == key && entry.crc == passed.Crc;
+    });
+    if (holdsPassed) writer.CopyEntryIn(writer.ZipName, DumpEntryName(taskName), PassedDumpEntryName(taskName), {});
+  } catch (const std::exception&) {
   }
 }
 

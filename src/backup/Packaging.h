@@ -2,6 +2,7 @@
 // Packing a task's dump into the day's archive of its archive folder.
 #include <string>
 
+#include "backup/CheckRecord.h"
 #include "backup/DateTime.h"
 #include "zip/FileSystem.h"
 #include "zip/ZipWriter.h"
@@ -12,8 +13,9 @@ struct TPackOutcome {
   bool Packed = false;
   // When not packed: why, in words for the task's log.
   std::string Failure;
-  // When packed: the archive's path.
+  // When packed: the archive's path and the CRC-32 of the dump's entry.
   std::string Archive = {};
+  uint32_t Crc = 0;
   explicit operator bool() const { return Packed; }
 };
 
@@ -37,5 +39,18 @@ TPackOutcome PackDump(const std::string& dumpIB, const std::string& taskName, bo
 TPackOutcome PackDump(const std::string& dumpIB, const std::string& taskName, bool addName,
                       const std::string& dumpFile, const TDate& today,
                       TFileSystem& fileSystem = SystemFileSystem(), unsigned lockWaitMs = DefaultLockWaitMs);
+
+}  // namespace ns
+
+namespace ns {
+
+// Before a second run of the day packs its dump: when the task's entry in
+// the day's archive is `passed` (the newest dump that passed its restore
+// check), it is kept in the same archive as PassedDumpEntryName, so that the
+// new dump takes the task's entry without costing the only dump known to
+// load. Rotation removes that copy once it is no longer needed. Failures
+// are passed over: the packing that follows reports what matters.
+void KeepPassedDump(const std::string& dumpIB, const std::string& taskName, bool addName, const TDate& today,
+                    const TDumpMark& passed);
 
 }  // namespace ns

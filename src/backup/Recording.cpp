@@ -41,4 +41,19 @@ void RecordOutcome(TRunQueue& queue, const std::string& taskName, const std::str
   DeleteFileA(designerLog.c_str());
 }
 
+namespace {
+constexpr char CheckRecordValue[] = "CheckedDumps";
+}  // namespace
+
+TCheckRecord ReadCheckRecord(const std::string& taskKey) {
+  TRegistryKey key;
+  if (!key.Open(HKEY_CURRENT_USER, taskKey, KEY_QUERY_VALUE)) return {};
+  return ParseCheckRecord(key.ReadText(CheckRecordValue));
+}
+
+void WriteCheckRecord(const std::string& taskKey, const TCheckRecord& record) {
+  TRegistryKey key;
+  if (key.Open(HKEY_CURRENT_USER, taskKey, KEY_SET_VALUE)) key.WriteText(CheckRecordValue, FormatCheckRecord(record));
+}
+
 }  // namespace ns

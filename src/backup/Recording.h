@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "backup/CheckRecord.h"
 #include "backup/RunQueue.h"
 
 namespace ns {
@@ -22,5 +23,11 @@ namespace ns {
 void RecordOutcome(TRunQueue& queue, const std::string& taskName, const std::string& taskKey, bool succeeded,
                    std::string& message, const std::string& dumpFile, const std::string& designerLog,
                    std::string_view appendedLines = {});
+
+// What the task's restore checks proved ("CheckedDumps" in the task's key);
+// an empty record when there is none or it does not read.
+TCheckRecord ReadCheckRecord(const std::string& taskKey);
+// Stores it in the task's key, opened, never created.
+void WriteCheckRecord(const std::string& taskKey, const TCheckRecord& record);
 
 }  // namespace ns

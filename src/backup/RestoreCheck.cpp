@@ -13,6 +13,7 @@
 #include "win/Win32Error.h"
 #include "zip/FileSystem.h"
 #include "zip/ZipCheck.h"
+#include "zip/ZipWriter.h"
 
 namespace ns {
 
@@ -73,6 +74,9 @@ TRestoreCheckOutcome CheckByRestore(const TRestoreCheckRequest& request) {
     const TDeadline deadline(request.TimeLimitMs);
     std::optional<TRestoreScratch> scratch;
     {
+      // Read under the archive's lock: a writer packing into it meanwhile
+      // waits, instead of failing to put its archive in place.
+      std::unique_ptr<TLock> lock = LockArchiveFile(SystemFileSystem(), request.Archive, DefaultLockWaitMs);
       TZipChecker checker(SystemFileSystem(), request.Archive);
       const TZipEntry* entry = checker.Find(request.EntryName);
       if (!entry) {

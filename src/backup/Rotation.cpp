@@ -16,9 +16,18 @@ namespace ns {
 
 namespace {
 
+// The task's entries in one archive: its dump and a same-day run's copy of
+// the dump that passed its check.
+struct TTaskEntries {
+  std::optional<uint32_t> dumpCrc;
+  std::optional<uint32_t> passedCopyCrc;
+};
+
 struct TArchive {
   std::string path;
   TDate date;
+  // Empty for an archive that cannot be read: it stays as it is.
+  std::optional<TTaskEntries> entries = {};
 };
 
 // The task's dated archives in the folder, in the order the system lists
@@ -38,23 +47,29 @@ std::vector<TArchive> DatedArchives(const std::string& folder, const std::string
   return archives;
 }
 
-// Names compare by what they say, whichever code the archive stores them in.
-bool HoldsEntry(const ZipWriter& archive, const std::string& entryName) {
-  const std::string key = EntryNameKey(StoreEntryName(entryName));
-  return std::any_of(archive.Entries().begin(), archive.Entries().end(),
-                     [&](const TZipEntry& entry) { return EntryNameKey(entry) == key; });
-}
-
-// Whether the archive holds an entry of this name; false for an archive that
-// cannot be read.
-bool HoldsEntry(const std::string& path, const std::string& entryName) {
+// Empty for an archive that cannot be read: it stays as it is.
+std::optional<TTaskEntries> TaskEntriesOf(const std::string& path, const std::string& taskName,
+                                          const std::string& origin) {
   try {
     ZipWriter archive;
     archive.ZipName = path;
     archive.ReadZip();
-    return HoldsEntry(archive, entryName);
+    // Names compare by what they say, whichever code the archive stores them in.
+    const std::string dumpKey = EntryNameKey(StoreEntryName(DumpEntryName(taskName)));
+    const std::string passedKey = EntryNameKey(StoreEntryName(PassedDumpEntryName(taskName)));
+    TTaskEntries found;
+    for (const TZipEntry& entry : archive.Entries()) {
+      // Copies made before origins were recorded carry no comment: by their
+      // name they are the task's, as in the archive folder.
+      const std::string comment = DisplayEntryComment(entry);
+      if (!origin.empty() && !comment.empty() && comment != origin) continue;
+      const std::string key = EntryNameKey(entry);
+      if (key == dumpKey && !found.dumpCrc) found.dumpCrc = entry.crc;
+      if (key == passedKey && !found.passedCopyCrc) found.passedCopyCrc = entry.crc;
+    }
+    return found;
   } catch (const std::exception&) {
-    return false;
+    return std::nullopt;
   }
 }
 
@@ -62,18 +77,19 @@ bool HoldsEntry(const std::string& path, const std::string& entryName) {
 // that holds the entry, when no archive within the retention period (or
 // dated after today, which is never outdated) holds it. Null when rotation
 // may take every outdated entry.
-const TArchive* LastGoodDump(const std::vector<TArchive>& archives, const std::string& entryName,
-                             const TDate& today, int days) {
+const TArchive* LastGoodDump(const std::vector<TArchive>& archives, const TDate& today, int days) {
   const TArchive* newest = nullptr;
   for (const TArchive& archive : archives) {
-    if (!HoldsEntry(archive.path, entryName)) continue;
+    if (!archive.entries || !archive.entries->dumpCrc) continue;
     if (!IsOutdated(archive.date, today, days)) return nullptr;
     if (!newest || archive.date > newest->date) newest = &archive;
   }
   return newest;
 }
 
-void RemoveEntry(const std::string& path, const std::string& entryName) {
+// Removes the named entries (none at all: an outdated archive left without
+// entries is only deleted).
+void RemoveEntries(const std::string& path, const std::vector<std::string>& entryNames) {
   try {
     ZipWriter pruning;
     pruning.ZipName = path;
@@ -81,8 +97,8 @@ void RemoveEntry(const std::string& path, const std::string& entryName) {
     int left = pruning.Count();
     // An archive shared with other tasks may not hold this one's entry:
     // rewriting it would copy their dumps every night for nothing.
-    if (HoldsEntry(pruning, entryName)) {
-      pruning.FilesList.push_back(entryName);
+    if (!entryNames.empty()) {
+      pruning.FilesList = entryNames;
       left -= pruning.DeleteEntries();
     }
     if (left == 0) DeleteFileA(path.c_str());
@@ -93,19 +109,29 @@ void RemoveEntry(const std::string& path, const std::string& entryName) {
 
 }  // namespace
 
-void RotateArchives(const std::string& dumpIB, const std::string& taskName, bool addName, int days) {
-  RotateArchives(dumpIB, taskName, addName, days, LocalNow().Date);
+void RotateArchives(const std::string& dumpIB, const std::string& taskName, bool addName, int days,
+                    const TRotationScope& scope) {
+  RotateArchives(dumpIB, taskName, addName, days, LocalNow().Date, scope);
 }
 
 void RotateArchives(const std::string& dumpIB, const std::string& taskName, bool addName, int days,
-                    const TDate& today) {
+                    const TDate& today, const TRotationScope& scope) {
   try {
-    std::string entryName = DumpEntryName(taskName);
     std::vector<TArchive> archives = DatedArchives(ArchiveFolderPath(dumpIB), taskName, addName, today.Year);
-    const TArchive* kept = LastGoodDump(archives, entryName, today, days);
+    for (TArchive& archive : archives) archive.entries = TaskEntriesOf(archive.path, taskName, scope.Origin);
+    const TArchive* kept = LastGoodDump(archives, today, days);
+    auto spared = [&](const TArchive& archive, uint32_t crc) {
+      return scope.Spare && scope.Spare->ArchiveDate == archive.date && scope.Spare->Crc == crc;
+    };
     for (const TArchive& archive : archives) {
-      if (&archive == kept || !IsOutdated(archive.date, today, days)) continue;
-      RemoveEntry(archive.path, entryName);
+      if (!archive.entries) continue;
+      const bool outdated = IsOutdated(archive.date, today, days);
+      std::vector<std::string> doomed;
+      const std::optional<uint32_t>& dump = archive.entries->dumpCrc;
+      if (outdated && dump && &archive != kept && !spared(archive, *dump)) doomed.push_back(DumpEntryName(taskName));
+      const std::optional<uint32_t>& passedCopy = archive.entries->passedCopyCrc;
+      if (passedCopy && !spared(archive, *passedCopy)) doomed.push_back(PassedDumpEntryName(taskName));
+      if (outdated || !doomed.empty()) RemoveEntries(archive.path, doomed);
     }
   } catch (...) {
     // Rotation is housekeeping: nothing it meets may fail the run.

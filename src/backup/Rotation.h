@@ -1,7 +1,9 @@
 #pragma once
 // Pruning a task's old dumps from its archive folder.
+#include <optional>
 #include <string>
 
+#include "backup/CheckRecord.h"
 #include "backup/DateTime.h"
 
 namespace ns {
@@ -19,11 +21,28 @@ namespace ns {
 // dump this way, so when no archive dated within the period holds the
 // task's entry, the entry in the newest archive that holds it is kept.
 //
+// While the task's newest restore check failed, the dump that passed the
+// check before it (`spare`) is never pruned: after a week of dumps the
+// platform cannot load, it is the one backup known to restore. A same-day
+// run's copy of it (PassedDumpEntryName) lives as long as it is spared, and
+// is removed with any rotation that does not spare it.
+//
+// In the copy folder (`origin` not empty) an entry whose comment names
+// another origin is not the task's: a copy made by a task of that name on
+// another computer is not this task's to prune. Entries without a comment
+// (copies made before origins were recorded) are the task's by their name.
+//
 // Reports nothing and never throws.
-void RotateArchives(const std::string& dumpIB, const std::string& taskName, bool addName, int days);
+struct TRotationScope {
+  std::optional<TDumpMark> Spare;
+  std::string Origin;
+};
+
+void RotateArchives(const std::string& dumpIB, const std::string& taskName, bool addName, int days,
+                    const TRotationScope& scope = {});
 
 // The same with a given today.
 void RotateArchives(const std::string& dumpIB, const std::string& taskName, bool addName, int days,
-                    const TDate& today);
+                    const TDate& today, const TRotationScope& scope = {});
 
 }  // namespace ns

@@ -18,9 +18,11 @@ std::string ComparableFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string CopyFolderFault(const TTaskRecord& record) {
+std::string CopyFolderFault(const TTaskRecord& record, bool sameFolderOnDisk) {
   if (Trim(record.CopyFolder).empty()) return {};
-  if (!SameText1251(ComparableFolder(record.CopyFolder), ComparableFolder(record.DumpIB))) return {};
+  if (!sameFolderOnDisk && !SameText1251(ComparableFolder(record.CopyFolder), ComparableFolder(record.DumpIB))) {
+    return {};
+  }
   return "Каталог копии архива совпадает с каталогом архива: копия должна лежать в другом месте.";
 }
 

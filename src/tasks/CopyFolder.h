@@ -8,8 +8,9 @@
 namespace ns {
 
 // The message when the record's copy folder is its archive folder (letter
-// case, "/" for "\" and a closing backslash aside); empty otherwise, and for
-// a record without a copy folder.
-std::string CopyFolderFault(const TTaskRecord& record);
+// case, "/" for "\" and a closing backslash aside), or when the file system
+// has found the two to be one folder under other names (`sameFolderOnDisk`);
+// empty otherwise, and for a record without a copy folder.
+std::string CopyFolderFault(const TTaskRecord& record, bool sameFolderOnDisk = false);
 
 }  // namespace ns

@@ -18,6 +18,7 @@
 #include "tasks/TaskName.h"
 #include "ui/FolderChooser.h"
 #include "win/Control.h"
+#include "win/FolderIdentity.h"
 
 namespace ns {
 
@@ -395,7 +396,10 @@ bool TTaskEditor::Save() {
     Refuse(fault, record.User.find('/') != std::string::npos ? userField_ : addressField_);
     return false;
   }
-  if (std::string fault = CopyFolderFault(record); !fault.empty()) {
+  // "D:\Backup\.", a mapped drive or an administrative share pass the
+  // comparison of the text: the file system tells.
+  const bool sameOnDisk = SameFolderOnDisk(record.CopyFolder, record.DumpIB).value_or(false);
+  if (std::string fault = CopyFolderFault(record, sameOnDisk); !fault.empty()) {
     Refuse(fault, copyFolderField_);
     return false;
   }

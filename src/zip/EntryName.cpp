@@ -18,6 +18,25 @@ TStoredName StoreEntryName(std::string_view name) {
   return stored;
 }
 
+TStoredEntryText StoreEntryText(std::string_view name, std::string_view comment) {
+  TStoredEntryText stored{StoreEntryName(name), {}};
+  if (!(stored.name.flags & zipformat::kFlagUtf8Name)) {
+    if (auto oem = ConvertAnsiToOemExactly(comment)) {
+      stored.comment = std::move(*oem);
+      return stored;
+    }
+    stored.name.bytes = ConvertAnsiToUtf8(name);
+    std::replace(stored.name.bytes.begin(), stored.name.bytes.end(), '\\', '/');
+    stored.name.flags = zipformat::kFlagUtf8Name;
+  }
+  stored.comment = ConvertAnsiToUtf8(comment);
+  return stored;
+}
+
+std::string DisplayEntryComment(const TZipEntry& entry) {
+  return entry.flags & zipformat::kFlagUtf8Name ? ConvertUtf8ToAnsi(entry.comment) : ConvertOemToAnsi(entry.comment);
+}
+
 std::string DisplayEntryName(std::string_view stored, uint16_t flags) {
   std::string name = flags & zipformat::kFlagUtf8Name ? ConvertUtf8ToAnsi(stored) : ConvertOemToAnsi(stored);
   std::replace(name.begin(), name.end(), '/', '\\');

@@ -23,6 +23,18 @@ struct TStoredName {
 // How the archive stores the name `name` (ANSI code page, either slash).
 TStoredName StoreEntryName(std::string_view name);
 
+// How the archive stores an entry's name and comment together: the flag
+// that says UTF-8 covers both, so both go into the OEM code page when it
+// holds every character of the two, and both into UTF-8 otherwise.
+struct TStoredEntryText {
+  TStoredName name;
+  std::string comment;
+};
+TStoredEntryText StoreEntryText(std::string_view name, std::string_view comment);
+
+// An entry's comment in the ANSI code page.
+std::string DisplayEntryComment(const TZipEntry& entry);
+
 // A stored name in the program's own form: ANSI code page, backslashes.
 std::string DisplayEntryName(std::string_view stored, uint16_t flags);
 

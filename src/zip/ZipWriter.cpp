@@ -65,11 +65,19 @@ class TPendingArchive {
 
   // The complete archive reaches the disk, then takes the target's place.
   void Commit() {
-    file_->Flush();
-    file_.reset();
+    Close();
     fileSystem_.Replace(path_, target_);
     committed_ = true;
   }
+
+  // The complete archive reaches the disk and may be read back from Path()
+  // before it is committed.
+  void Close() {
+    if (!file_) return;
+    file_->Flush();
+    file_.reset();
+  }
+  const std::string& Path() const { return path_; }
 
  private:
   static constexpr int kAttempts = 100;
@@ -239,6 +247,58 @@ int ZipWriter::Zip() {
     }
   }
   return static_cast<int>(written_.size());
+}
+
+void ZipWriter::CopyEntryIn(const std::string& sourcePath, const std::string& sourceEntry, const std::string& newName,
+                            const std::string& comment, const TReplacedEntryCheck& mayReplace) {
+  auto lock = LockArchive();
+  std::unique_ptr<TFile> old;
+  TZipDirectory directory;
+  if (fileSystem_.Status(ZipName)) {
+    old = fileSystem_.OpenRead(ZipName);
+    directory = ReadZipDirectory(*old);
+  }
+  std::unique_ptr<TFile> source = fileSystem_.OpenRead(sourcePath);
+  TZipDirectory sourceDirectory = ReadZipDirectory(*source);
+  const std::string wanted = EntryNameKey(StoreEntryName(sourceEntry));
+  auto found = std::find_if(sourceDirectory.entries.begin(), sourceDirectory.entries.end(),
+                            [&](const TZipEntry& entry) { return EntryNameKey(entry) == wanted; });
+  if (found == sourceDirectory.entries.end()) {
+    throw EZipError("\"" + sourcePath + "\" holds no entry named \"" + sourceEntry + "\"");
+  }
+
+  TZipEntry entry = *found;
+  TStoredEntryText stored = StoreEntryText(newName, comment);
+  entry.name = stored.name.bytes;
+  entry.comment = stored.comment;
+  entry.flags = static_cast<uint16_t>((entry.flags & ~zipformat::kFlagUtf8Name) | stored.name.flags);
+  const uint16_t host = stored.name.flags ? zipformat::kHostNtfs : zipformat::kHostMsDos;
+  entry.versionMadeBy = static_cast<uint16_t>(host << 8 | (entry.versionMadeBy & 0xFF));
+  const std::string key = EntryNameKey(entry);
+  auto replaced = std::find_if(directory.entries.begin(), directory.entries.end(),
+                               [&](const TZipEntry& existing) { return EntryNameKey(existing) == key; });
+  if (replaced != directory.entries.end() && mayReplace) mayReplace(*replaced);
+
+  TPendingArchive pending(fileSystem_, ZipName);
+  TZipBuilder builder(fileSystem_, pending.File(), PackLevel);
+  for (auto existing = directory.entries.begin(); existing != directory.entries.end(); ++existing) {
+    if (existing == replaced) {
+      builder.CopyEntry(*source, sourceDirectory.offset, entry);
+    } else {
+      builder.CopyEntry(*old, directory.offset, *existing);
+    }
+  }
+  if (replaced == directory.entries.end()) builder.CopyEntry(*source, sourceDirectory.offset, entry);
+  builder.Finish(directory.comment);
+  old.reset();
+  source.reset();
+  // Read back before it takes the archive's place: an entry damaged on its
+  // way leaves the archive as it was.
+  pending.Close();
+  if (auto fault = VerifyZipEntry(fileSystem_, pending.Path(), entry.name, entry.crc, entry.flags)) {
+    throw EUnsoundEntry(ZipName, *fault);
+  }
+  pending.Commit();
 }
 
 int ZipWriter::DeleteEntries() {

@@ -15,6 +15,7 @@
 // lock, a writer also removes the temporary files of writers that died
 // before they could (their names, "<archive>.tmp" and "<archive>.N.tmp", are
 // made by no one else).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,13 +65,21 @@ inline constexpr unsigned DefaultLockWaitMs = 30 * 60 * 1000;
 class EArchiveBusy : public Exception {
  public:
   explicit EArchiveBusy(const std::string& archive)
-      : Exception("The archive \"" + archive + "\" is being written by another writer") {}
+      : Exception("The archive \"" + archive + "\" is being written by another writer"), archive_(archive) {}
+  const std::string& Archive() const { return archive_; }
+
+ private:
+  std::string archive_;
 };
 
 // Takes the lock that every writer of the archive `zipName` holds while it
 // writes, waiting up to `waitMs` for another writer to let go. Throws
 // EArchiveBusy when it does not.
 std::unique_ptr<TLock> LockArchiveFile(TFileSystem& fileSystem, const std::string& zipName, unsigned waitMs);
+
+// Looks at the entry that an entry copied in would replace, and throws to
+// leave the archive as it is.
+using TReplacedEntryCheck = std::function<void(const TZipEntry& existing)>;
 
 class ZipWriter {
  public:
@@ -109,6 +118,20 @@ class ZipWriter {
   // file's data as it was read for packing, to check the archive against
   // once it is on the disk.
   const std::vector<TZipEntry>& Written() const { return written_; }
+
+  // Puts the entry `sourceEntry` of the archive `sourcePath` into this
+  // archive as `newName` with `comment` (both in the ANSI code page), its
+  // data copied unchanged; creates the archive when there is none. An entry
+  // already there under the new name is replaced, after `mayReplace` (when
+  // given) has looked at it; every other entry stays. The source is read as
+  // it is: a caller that needs it steady holds its lock (the source may be
+  // this archive, which the writer locks itself). The new entry is read
+  // back from the disk before the new archive takes the old one's place
+  // (EUnsoundEntry, the archive left as it was). Throws
+  // EZipError when either archive cannot be read or the source holds no
+  // such entry.
+  void CopyEntryIn(const std::string& sourcePath, const std::string& sourceEntry, const std::string& newName,
+                   const std::string& comment, const TReplacedEntryCheck& mayReplace = nullptr);
 
   // Removes the entries whose names are listed in FilesList. Returns how
   // many were removed. Throws when the archive cannot be read or written.

@@ -733,6 +733,24 @@ class RestoreCheck(Scenario):
         holder.kill()
         holder.wait()
 
+    def test_a_failing_check_never_costs_the_dump_that_passed_its_check(self):
+        self.machine.add_task("Проверяемая", "8.3/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive", RestoreCheck="*")
+        self.run_program("Проверяемая")
+        self.assertRegex(self.assert_recorded("Проверяемая", SUCCESS)["CheckedDumps"], r"^passed;\d{8}:[0-9A-F]{8}$")
+        archive = today_archive(self.machine.path("C:\\Archive"))
+        with zipfile.ZipFile(archive) as first:
+            passed = first.read(first.infolist()[0])
+
+        # A second run of the day whose dump the platform cannot load.
+        self.state += ["[Restore]", "FailExit=3"]
+        self.write_state()
+        self.run_program("Проверяемая", exit_code=1)
+        values = self.assert_recorded("Проверяемая", FAILURE)
+        self.assertRegex(values["CheckedDumps"], r"^failed;\d{8}:[0-9A-F]{8}$")
+        self.assertEqual(check_archive(archive), ["Проверяемая.dt", "passed/Проверяемая.dt"])
+        with zipfile.ZipFile(archive) as second:
+            self.assertEqual(second.read(second.infolist()[1]), passed)
+
     def test_a_dump_the_designer_cannot_load_fails_the_run_but_keeps_the_archive(self):
         self.state += ["[Restore]", "FailExit=3"]
         self.write_state()
@@ -771,14 +789,22 @@ class SecondCopy(Scenario):
         self.machine.add_task("Склад", "8.3/Days7/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive", CopyFolder="C:\\Копии")
         # Wine keeps no event log but traces each event.
         self.machine.env["WINEDEBUG"] = EVENT_CHANNELS
+        # A task without a copy folder shares the archive and runs first: its
+        # dump is not the copy's.
+        self.machine.add_task("Учёт", "8.3/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive")
+        self.run_program("Учёт")
         self.run_program("Склад")
 
         log = self.assert_recorded("Склад", SUCCESS)["Log"]
         primary = today_archive(self.machine.path("C:\\Archive"))
         copy = today_archive(copies)
-        self.assertEqual(check_archive(primary), ["Склад.dt"])
+        self.assertEqual(check_archive(primary), ["Учёт.dt", "Склад.dt"])
         self.assertEqual(check_archive(copy), ["Склад.dt"])
-        self.assertEqual(open(primary, "rb").read(), open(copy, "rb").read())
+        with zipfile.ZipFile(primary) as p, zipfile.ZipFile(copy) as c:
+            original, copied = p.infolist()[1], c.infolist()[0]
+            self.assertEqual((copied.CRC, copied.file_size), (original.CRC, original.file_size))
+            self.assertEqual(c.read(copied), p.read(original))
+            origin = copied.comment.decode("cp866")
         self.assertFalse(os.path.exists(old), "the copy folder was not pruned")
         self.assertEqual([f for f in os.listdir(copies) if f.endswith(".tmp")], [])
         events = traced_events(self.machine.last_error_output())
@@ -786,6 +812,8 @@ class SecondCopy(Scenario):
         # Wine shows the first part of a long string only.
         text, cut = events[0]["strings"][1]
         self.assertTrue(log.startswith(text) if cut else text == log, text)
+        # Asked after the events: the question is a program run of its own.
+        self.assertEqual(origin, "Nightshelf: %s\\Склад" % self.machine.computer_name())
 
     def test_the_window_shows_each_stage_of_the_run(self):
         # A dump and a load slow enough to be seen; the archive proven and copied.
@@ -827,6 +855,18 @@ class SecondCopy(Scenario):
                     "Склад: копирование…": 6}[stage]
         ranks = [rank(position, stage) for position, stage in enumerate(stages)]
         self.assertEqual(ranks, sorted(ranks), stages)
+
+    def test_the_archive_folder_under_another_spelling_is_not_copied_onto_itself(self):
+        self.file_infobase("C:\\Bases\\Склад", users=("Admin:",))
+        self.machine.add_task("Склад", "8.3/FC:\\Bases\\Склад/NAdmin/DumpIBC:\\Archive", CopyFolder="C:\\Archive\\.")
+        self.run_program("Склад", exit_code=1)
+
+        log = self.assert_recorded("Склад", FAILURE)["Log"]
+        primary = today_archive(self.machine.path("C:\\Archive"))
+        self.assertIn("\r\nНе удалось скопировать архив в C:\\Archive\\.:\r\nкаталог копии C:\\Archive\\. — это каталог "
+                      "архива C:\\Archive; копия не сделана\r\n", log)
+        self.assertEqual(check_archive(primary), ["Склад.dt"])
+        self.assertEqual(os.listdir(self.machine.path("C:\\Archive")), [os.path.basename(primary)])
 
     def test_a_copy_that_fails_fails_the_run_and_says_the_primary_archive_is_sound(self):
         self.file_infobase("C:\\Bases\\Склад", users=("Admin:",))

@@ -77,6 +77,29 @@ TEST(ArchiveNaming, RotationCandidates) {
   }
 }
 
+TEST(ArchiveNaming, LeftoversOfTheProgramsOwnWriters) {
+  const struct {
+    const char* name;
+    const char* archive;  // empty: not a leftover
+  } cases[] = {
+      {"1C8-261206.zip.copy.tmp", "1C8-261206.zip"},
+      {"1C8-261206-Бухгалтерия.zip.tmp", "1C8-261206-Бухгалтерия.zip"},
+      {"1c8-240229.ZIP.12.TMP", "1c8-240229.ZIP"},
+      {"1C8-261206.zip", ""},
+      {"1C8-261206.zip.lock", ""},
+      {"1C8-261206.zip.x.tmp", ""},
+      {"1C8-261206.zip.copy.1.tmp", ""},
+      {"1C8-250229.zip.tmp", ""},  // no such day
+      {"1C8-abcdef.zip.tmp", ""},
+      {"1С8-261206.zip.tmp", ""},  // Cyrillic С: not ours
+      {"Daily.dt.tmp", ""},
+      {".tmp", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LeftoverArchiveName(c.name).value_or(""), c.archive) << c.name;
+  }
+}
+
 TEST(ArchiveNaming, DateFromNameWithTheTwoDigitYearWindow) {
   const struct {
     const char* name;

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "ArchiveFolder.h"
+#include "backup/ArchiveCopy.h"
+#include "backup/ArchiveNaming.h"
 #include "backup/Packaging.h"
 #include "backup/Rotation.h"
+#include "zip/ZipWriter.h"
 
 namespace ns {
 namespace {
@@ -155,6 +158,96 @@ TEST(Rotation, TheLastGoodDumpOfATaskWithItsOwnArchivesIsKeptWhole) {
   RotateArchives(folder.Path(), "Daily", true, 7, December10);
   EXPECT_EQ(folder.Files(), (Names{"1C8-261025-Daily.zip", "1C8-261030.zip"}));
   EXPECT_EQ(folder.Entries("1C8-261025-Daily.zip"), (Names{"Daily.dt"}));
+}
+
+uint32_t EntryCrc(const std::string& archive, const std::string& entry) {
+  ZipWriter reader;
+  reader.ZipName = archive;
+  reader.ReadZip();
+  for (const TZipEntry& found : reader.Entries()) {
+    if (ZipWriter::DisplayName(found) == entry) return found.crc;
+  }
+  ADD_FAILURE() << archive << " holds no " << entry;
+  return 0;
+}
+
+// Weeks of dumps the platform cannot load (a damaged configuration, a
+// platform update): the dump that passed the last good check outlives every
+// rotation while the checks keep failing, and goes like any other once a
+// check passes again.
+TEST(Rotation, TheDumpThatPassedTheLastGoodCheckOutlivesFailingChecks) {
+  TArchiveFolder folder;
+  folder.Archive("1C8-261120.zip", {"Daily"});
+  folder.Archive("1C8-261125.zip", {"Daily", "Other"});
+  for (int day = 26; day <= 30; ++day) folder.Archive("1C8-2611" + std::to_string(day) + ".zip", {"Daily"});
+  for (int day = 1; day <= 9; ++day) folder.Archive("1C8-26120" + std::to_string(day) + ".zip", {"Daily"});
+  folder.Archive("1C8-261210.zip", {"Daily"});
+  const TDumpMark passed{{2026, 11, 25}, EntryCrc(folder.Path() + "1C8-261125.zip", "Daily.dt")};
+
+  RotateArchives(folder.Path(), "Daily", false, 7, December10, {passed, {}});
+  EXPECT_EQ(folder.Entries("1C8-261125.zip"), (Names{"Daily.dt", "Other.dt"}));
+  EXPECT_EQ(folder.Entries("1C8-261120.zip"), NoFile);
+  EXPECT_EQ(folder.Entries("1C8-261202.zip"), NoFile);
+  EXPECT_EQ(folder.Entries("1C8-261203.zip"), (Names{"Daily.dt"}));
+  // The same entry in another archive is another dump.
+  folder.Archive("1C8-261124.zip", {"Daily"});
+  RotateArchives(folder.Path(), "Daily", false, 7, December10, {passed, {}});
+  EXPECT_EQ(folder.Entries("1C8-261124.zip"), NoFile);
+
+  RotateArchives(folder.Path(), "Daily", false, 7, {2026, 12, 11}, {});
+  EXPECT_EQ(folder.Entries("1C8-261125.zip"), (Names{"Other.dt"}));
+}
+
+// A second run of the day whose dump takes the task's entry keeps the dump
+// that passed its check beside it, for as long as it is the one to spare.
+TEST(Rotation, ASecondRunOfTheDayNeverCostsTheOnlyDumpThatPassed) {
+  TArchiveFolder folder;
+  const TDate today{2026, 12, 6};
+  TPackOutcome first = PackDump(folder.Path(), "Daily", false, folder.Dump("Daily", 1000), today);
+  ASSERT_TRUE(first) << first.Failure;
+  const TDumpMark passed{today, first.Crc};
+  // A dump of the day that is not the one that passed is simply replaced.
+  KeepPassedDump(folder.Path(), "Daily", false, today, {today, first.Crc + 1});
+  EXPECT_EQ(folder.Entries("1C8-261206.zip"), (Names{"Daily.dt"}));
+  // Nor is anything kept for a dump that passed on another day.
+  KeepPassedDump(folder.Path(), "Daily", false, today, {{2026, 12, 5}, first.Crc});
+  EXPECT_EQ(folder.Entries("1C8-261206.zip"), (Names{"Daily.dt"}));
+
+  KeepPassedDump(folder.Path(), "Daily", false, today, passed);
+  TPackOutcome second = PackDump(folder.Path(), "Daily", false, folder.NoisyDump("Daily", 2000), today);
+  ASSERT_TRUE(second) << second.Failure;
+  EXPECT_EQ(folder.Entries("1C8-261206.zip"), (Names{"Daily.dt", "passed\\Daily.dt"}));
+  EXPECT_EQ(EntryCrc(folder.Path() + "1C8-261206.zip", "Daily.dt"), second.Crc);
+  EXPECT_EQ(EntryCrc(folder.Path() + "1C8-261206.zip", "passed\\Daily.dt"), first.Crc);
+
+  // The second dump failed its check: the first is spared, also once outdated.
+  folder.Archive("1C8-261219.zip", {"Daily"});
+  RotateArchives(folder.Path(), "Daily", false, 7, {2026, 12, 20}, {passed, {}});
+  EXPECT_EQ(folder.Entries("1C8-261206.zip"), (Names{"passed\\Daily.dt"}));
+  // A later dump passed: nothing is spared any more.
+  RotateArchives(folder.Path(), "Daily", false, 7, {2026, 12, 20}, {});
+  EXPECT_EQ(folder.Entries("1C8-261206.zip"), NoFile);
+}
+
+// In the copy folder, where several computers may copy the same task's
+// dumps, rotation removes the entries it put there and no others.
+TEST(Rotation, InTheCopyFolderOnlyTheEntriesOfThisOriginAreTheTasks) {
+  TArchiveFolder folder;
+  const std::string copies = folder.Path() + "copies\\";
+  ASSERT_TRUE(CreateDirectoryA(copies.c_str(), nullptr));
+  const std::string ours = DumpOrigin("SERVER1", "Daily"), theirs = DumpOrigin("SERVER2", "Daily");
+  for (const char* day : {"261201", "261202", "261210"}) {
+    const std::string name = "1C8-" + std::string(day) + ".zip";
+    folder.Archive(name, {"Daily"});
+    ZipWriter copy;
+    copy.ZipName = copies + name;
+    copy.CopyEntryIn(folder.Path() + name, "Daily.dt", "Daily.dt", std::string(day) == "261201" ? theirs : ours);
+  }
+  RotateArchives(copies, "Daily", false, 7, December10, {{}, ours});
+  const std::vector<std::string> left{"1C8-261201.zip", "1C8-261210.zip"};
+  EXPECT_EQ(GetFileAttributesA((copies + "1C8-261202.zip").c_str()), INVALID_FILE_ATTRIBUTES);
+  for (const std::string& name : left) EXPECT_NE(GetFileAttributesA((copies + name).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(EntryCrc(copies + "1C8-261201.zip", "Daily.dt"), EntryCrc(folder.Path() + "1C8-261201.zip", "Daily.dt"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "ArchiveHolder.h"
 #include "StandinTestSupport.h"
 #include "backup/Messages.h"
 #include "backup/Packaging.h"
@@ -178,6 +179,20 @@ TEST_F(RestoreCheckTest, LeftoversOfChecksCutOffGoAndALiveCheckStays) {
   DeleteFileA((root + "\\notes.txt").c_str());
   CollectRestoreLeftovers(root);
   ExpectNoScratchLeft();
+}
+
+// Another process writes the archive as the check begins: the check waits
+// for it and proves what that writer left, rather than read an archive that
+// is being replaced under it.
+TEST_F(RestoreCheckTest, TheCheckWaitsForAWriterOfTheArchiveAndProvesWhatItLeft) {
+  TRestoreCheckRequest request = Packed("");
+  const std::string sound = folder_ + "\\Sound.zip";
+  ASSERT_TRUE(CopyFileA(request.Archive.c_str(), sound.c_str(), FALSE));
+  DamageArchive(request.Archive);
+  UniqueHandle writer = test::HoldArchive(request.Archive, sound, 1500);
+  const TRestoreCheckOutcome outcome = CheckByRestore(request);
+  EXPECT_EQ(outcome.Verdict, TRestoreVerdict::Loaded) << outcome.Lines;
+  EXPECT_EQ(test::ExitCodeOfHolder(writer), 0u);
 }
 
 }  // namespace

@@ -277,7 +277,8 @@ TEST_F(EditorTest, RenameWhoseOldKeyStaysSaysSoAndKeepsTheNewOne) {
 
 // The copy folder and the restore check are kept beside the launch
 // parameter string, which they leave as it was; at their defaults they leave
-// no value at all. The archive folder itself is refused as the copy folder.
+// no value at all. The archive folder itself is refused as the copy folder,
+// under any spelling.
 TEST_F(EditorTest, CopyFolderAndRestoreCheckAreKeptBesideTheLaunchParameters) {
   auto form = OpenNew();
   Type(form->nameField_, "Склад");
@@ -294,6 +295,15 @@ TEST_F(EditorTest, CopyFolderAndRestoreCheckAreKeptBesideTheLaunchParameters) {
             "Каталог копии архива совпадает с каталогом архива: копия должна лежать в другом месте.");
   EXPECT_EQ(form->ModalResult(), 0);
   EXPECT_EQ(StoredValue("Склад", ""), Absent);
+  // Another spelling of the same folder passes the text, not the file system.
+  CreateDirectoryA("C:\\Архив копий", nullptr);
+  Type(form->archiveFolderField_, "C:\\Архив копий");
+  Type(form->copyFolderField_, "C:\\Архив копий\\.");
+  Click(form->saveButton_);
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_EQ(boxes.Boxes()[1].text, boxes.Boxes()[0].text);
+  EXPECT_EQ(StoredValue("Склад", ""), Absent);
+  Type(form->archiveFolderField_, "D:\\Архив");
 
   Type(form->copyFolderField_, "\\\\nas\\backup");
   Click(form->saveButton_);
