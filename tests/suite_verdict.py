@@ -52,9 +52,9 @@ def run(names=(), without=(), module="__main__"):
 
 
 def rerun_wine_exit_faults(runner, result):
-    """Runs once more each case that a program's death in Wine's loader at
-    its exit ended (tests/wine_fault.py), and lets the second run's outcome
-    stand for it. Any other failure stands as it is."""
+    """Runs once more each case that a known Wine fault ended
+    (tests/wine_fault.py), and lets the second run's outcome stand for it.
+    Any other failure stands as it is."""
     faulted = []
     for test, trace in list(result.errors):
         if WineExitFault.__name__ not in trace:

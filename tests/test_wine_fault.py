@@ -1,5 +1,5 @@
-"""The harness runs again only what Wine's fault at exit ended, once, and
-says so; every other failure stands."""
+"""The harness runs again only what one of Wine's known faults ended, once,
+and says so; every other failure stands."""
 
 import io
 import os
@@ -14,12 +14,14 @@ sys.path.insert(0, HERE)
 import suite_verdict  # noqa: E402
 import wine_fault  # noqa: E402
 
+START_COMPLAINT = ("Приложение не может быть запущено, или нет приложения, связанного с данным файлом.\n"
+                   "Вызов ShellExecuteEx провалился: Внутренняя ошибка.\n")
 ASSERTION = ("Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: "
              "Assertion `ns != LM_ID_BASE || i == nloaded' failed!")
 
 
 class Recognition(unittest.TestCase):
-    def test_only_the_exact_signature_at_the_end_with_status_127(self):
+    def test_only_the_exact_signatures(self):
         cases = [
             # (status, error output, the fault?)
             (127, "OK      a.txt\n2 entries, all sound\n" + ASSERTION + "\n", True),
@@ -31,10 +33,16 @@ class Recognition(unittest.TestCase):
             (127, ASSERTION.replace("dl-fini.c", "dl-close.c"), False),  # another assertion
             (127, "wine: could not load kernel32.dll, status c0000135\n", False),
             (127, "", False),
+            (1, START_COMPLAINT, True),  # the program never ran
+            (1, START_COMPLAINT.replace("\n", "\r\n"), True),
+            (0, START_COMPLAINT, False),
+            # The program ran and wrote more than start.exe ever does.
+            (1, "OK      a.txt\nOK      b.txt\n2 entries, all sound\n" + START_COMPLAINT, False),
+            (1, "Приложение не может быть запущено.\n", False),  # no failed call named
         ]
         for status, output, fault in cases:
             with self.subTest(status=status, output=output):
-                self.assertEqual(wine_fault.fault_line(status, output) is not None, fault)
+                self.assertEqual(wine_fault.known_fault(status, output) is not None, fault)
                 if fault:
                     with self.assertRaises(wine_fault.WineExitFault):
                         wine_fault.check("zipw.exe", status, output.encode())

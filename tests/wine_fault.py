@@ -1,24 +1,32 @@
-"""Wine's one known fault at a program's end, told apart from every other
-failure.
+"""Wine's known faults, told apart from every other failure.
 
-Now and then the Unix process under a Windows program that has already
-ended dies on its way out, in the C library's exit handlers: the program's
-output is complete and its exit code already handed to the wineserver, and
-then Wine's loader prints
+Two faults of Wine's own lose a run's verdict without the program being at
+fault:
+
+- At its end. Now and then the Unix process under a Windows program that
+  has already ended dies on its way out, in the C library's exit handlers:
+  the program's output is complete and its exit code already handed to the
+  wineserver, and then Wine's loader prints
 
     Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion `ns != LM_ID_BASE || i == nloaded' failed!
 
-and the process ends with status 127 instead of the program's own code.
-The verdict is lost with it, so the harness runs that program (a test
-program under tests/wine-run) or that case (a Python suite's case, which
+  and the process ends with status 127 instead of the program's own code.
+
+- At its start. Once, under load, Wine did not start the program at all:
+  its whole output was the complaint of Wine's start.exe (in the prefix's
+  language) that ShellExecuteEx had failed with an internal error, and the
+  status was 1. None of our programs calls start.exe or prints that name.
+
+The harness then runs that program (a test program under tests/wine-run,
+a registration of the stand-in) or that case (a Python suite's case, which
 makes its files and prefix anew) once more, and says so on a line
 "wine-retry: ..." that scripts/test repeats in its summary. Nothing else is
-ever retried: any other status, or any other last line, is the program's
-own failure.
+ever retried: any other status or output is the program's own failure.
 
-usage: wine_fault.py STATUS ERROR_OUTPUT_FILE WHAT
-    exits 0 after noting the retry of WHAT when STATUS and the file are this
-    fault, 1 otherwise (for the shell scripts that run programs under Wine).
+usage: wine_fault.py STATUS OUTPUT_FILE WHAT
+    exits 0 after noting the retry of WHAT when STATUS and the output in the
+    file are one of these faults, 1 otherwise (for the shell scripts that
+    run programs under Wine).
 """
 
 import os
@@ -26,31 +34,37 @@ import re
 import sys
 
 EXIT_STATUS = 127
-SIGNATURE = re.compile(r"^Inconsistency detected by ld\.so: dl-fini\.c: \d+: _dl_fini: "
-                       r"Assertion `ns != LM_ID_BASE \|\| i == nloaded' failed!$")
+EXIT_SIGNATURE = re.compile(r"^Inconsistency detected by ld\.so: dl-fini\.c: \d+: _dl_fini: "
+                            r"Assertion `ns != LM_ID_BASE \|\| i == nloaded' failed!$")
+# start.exe's complaint is a line or two of text and the failed call's line.
+START_SIGNATURE = re.compile(r"\bShellExecuteEx\b")
+START_COMPLAINT_LINES = 3
 
 
 class WineExitFault(Exception):
-    """A program under Wine ended by the fault above: its case is run again."""
+    """A program under Wine ended by one of the faults above: its case is
+    run again."""
 
 
-def fault_line(status, error_output):
-    """The assertion's line when `status` and the error output (text) are
-    this fault, else None."""
-    if status != EXIT_STATUS:
-        return None
-    lines = [line.rstrip("\r") for line in error_output.splitlines() if line.strip()]
-    return lines[-1] if lines and SIGNATURE.match(lines[-1]) else None
+def known_fault(status, output):
+    """Which of Wine's faults ended a run with `status` and `output` (text,
+    its error output or all it wrote), as a phrase for the retry's line; None
+    when it was none of them."""
+    lines = [line.rstrip("\r") for line in output.splitlines() if line.strip()]
+    if status == EXIT_STATUS and lines and EXIT_SIGNATURE.match(lines[-1]):
+        return "died in Wine's loader at its exit (status %d): %s" % (status, lines[-1])
+    if status != 0 and 0 < len(lines) <= START_COMPLAINT_LINES and any(START_SIGNATURE.search(l) for l in lines):
+        return "was never started by Wine's loader (status %d): %s" % (status, " / ".join(lines))
+    return None
 
 
-def check(program, status, error_output):
-    """Raises WineExitFault when the run of `program` ended by the fault."""
-    if isinstance(error_output, bytes):
-        error_output = error_output.decode("utf-8", "replace")
-    line = fault_line(status, error_output)
-    if line:
-        raise WineExitFault("%s ended, then died in Wine's loader at its exit (status %d): %s"
-                            % (os.path.basename(str(program)), status, line))
+def check(program, status, output):
+    """Raises WineExitFault when the run of `program` ended by a known fault."""
+    if isinstance(output, bytes):
+        output = output.decode("utf-8", "replace")
+    fault = known_fault(status, output)
+    if fault:
+        raise WineExitFault("%s %s" % (os.path.basename(str(program)), fault))
 
 
 def note_retry(what, reason):
@@ -65,12 +79,12 @@ def note_retry(what, reason):
 
 
 def main():
-    status, error_file, what = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    with open(error_file, "rb") as f:
-        line = fault_line(status, f.read().decode("utf-8", "replace"))
-    if not line:
+    status, output_file, what = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    with open(output_file, "rb") as f:
+        fault = known_fault(status, f.read().decode("utf-8", "replace"))
+    if not fault:
         sys.exit(1)
-    note_retry(what, "died in Wine's loader at its exit (status %d): %s" % (status, line))
+    note_retry(what, fault)
     sys.exit(0)
 
 

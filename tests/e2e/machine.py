@@ -37,7 +37,7 @@ def unescape(text):
 
 class WineProcess(subprocess.Popen):
     """A program started under Wine, its error output in a file. A wait that
-    sees it end by Wine's fault at exit (tests/wine_fault.py) raises, so
+    sees it end by a known Wine fault (tests/wine_fault.py) raises, so
     that the case runs again instead of failing on a lost exit code."""
 
     def __init__(self, command, error_file, **options):
