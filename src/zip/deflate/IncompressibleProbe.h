@@ -18,12 +18,19 @@ class TIncompressibleProbe {
 
   // [pos, pos + size) of the segment buffer `base`, at most one chunk.
   // True when its byte statistics are nearly uniform and no repeated
-  // content shows within the window. Chunks are to be passed in ascending
+  // content shows within the window (near uniform ones are tried for
+  // repeats close by as well). Chunks are to be passed in ascending
   // order.
   bool IsIncompressible(const uint8_t* base, int32_t pos, size_t size);
 
+  // Takes [from, to) of `base` in as content that later chunks may repeat,
+  // without judging it: the window before the first chunk.
+  void Remember(const uint8_t* base, int32_t from, int32_t to);
+
  private:
   bool HasRepeats(const uint8_t* base, int32_t pos, size_t size);
+  static bool RepeatsWithin(const uint8_t* base, int32_t pos, size_t size);
+  static size_t AnchorSlot(const uint8_t* anchor);
 
   static constexpr unsigned kAnchorBits = 12;
   int32_t anchors_[1u << kAnchorBits];

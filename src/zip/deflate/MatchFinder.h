@@ -102,6 +102,16 @@ class TMatchFinder {
     else InsertRangeKeyed<4>(base, from, to);
   }
 
+  // Enters every `stride`th position of [from, to): enough for the repeats
+  // of a long stretch to be found, a few bytes late, at a fraction of the
+  // cost of entering them all.
+  void InsertSparse(const uint8_t* base, int32_t from, int32_t to, int32_t stride) {
+    for (int32_t pos = from; pos < to; pos += stride) {
+      if (longKey_ == TLongKey::Eight) Enter<8>(SlotsAt<8>(base + pos), pos);
+      else Enter<4>(SlotsAt<4>(base + pos), pos);
+    }
+  }
+
   // Enters `pos` and returns the length of the longest match there that is
   // longer than `bestLen` (else `bestLen`), with its distance in *distance.
   // maxLen >= 4 bytes must be matchable at pos, and nine readable. The

@@ -65,6 +65,10 @@ constexpr int kWorthPerByte = 6;
 int MatchWorth(unsigned length, unsigned distance) {
   return static_cast<int>(length) * kWorthPerByte - static_cast<int>(std::bit_width(distance));
 }
+// Stored bytes are entered into the match finder at this stride: a repeat
+// of them is found at most this many bytes late. Entering every one cost a
+// quarter of the time on a dump, whose text records follow stored data.
+constexpr int32_t kStoredStride = 8;
 // Worst case: every sequence a 3-byte match, plus the trailing literals.
 constexpr size_t kMaxSequences = (kMaxBlockLength + kMaxMatch) / kMinMatch + 2;
 
@@ -133,17 +137,26 @@ void TSegmentCompressor::Compress(TSegment& segment) {
   const size_t end = start + segment.dataSize;
 
   probe_->Reset();
-  // The match finder is set up, with the window before the segment, only
-  // when compressible data turns up, and only with the part of the window
-  // that matches from there can reach: stored data never pays for it.
+  // The priming window may hold the first copy of what repeats here.
+  probe_->Remember(base, 0, static_cast<int32_t>(start));
+  // The match finder is set up only when compressible data turns up, and
+  // before each compressible run it is given the stored bytes that matches
+  // from there can reach, every kStoredStride-th of them: stored data costs
+  // little more until then, and a stretch stored once is still found where
+  // it repeats (the same file twice in a tar, a table's data copied whole).
   bool finderReady = false;
+  size_t entered = 0;  // the finder holds the positions within reach below this
   auto prepareFinder = [&](size_t from) {
-    if (finderReady) return;
-    finderReady = true;
-    keyMatches_ = keyShortMatches_ = keyThreeByteMatches_ = shortRun_ = 0;
-    mixed_ = false;
-    finder_->Restart(TMatchFinder::TLongKey::Eight, base,
-                     static_cast<int32_t>(from > kWindowSize ? from - kWindowSize : 0), static_cast<int32_t>(start));
+    const size_t reach = from > kWindowSize ? from - kWindowSize : 0;
+    if (!finderReady) {
+      finderReady = true;
+      keyMatches_ = keyShortMatches_ = keyThreeByteMatches_ = shortRun_ = 0;
+      mixed_ = false;
+      finder_->Restart(TMatchFinder::TLongKey::Eight, base, static_cast<int32_t>(reach), static_cast<int32_t>(from));
+    } else {
+      finder_->InsertSparse(base, static_cast<int32_t>(std::max(entered, reach)), static_cast<int32_t>(from),
+                            kStoredStride);
+    }
   };
 
   // The first block is compressed whatever it holds; the rest is classified
@@ -170,7 +183,7 @@ void TSegmentCompressor::Compress(TSegment& segment) {
       pos = runEnd;
     } else {
       prepareFinder(pos);
-      pos = CompressRun(segment, out, pos, runEnd, firstBlockEnd);
+      pos = entered = CompressRun(segment, out, pos, runEnd, firstBlockEnd);
     }
     raw = next;
   }
