@@ -27,6 +27,14 @@ namespace {
 // Text sits near 4.5-5, machine code near 6-6.5.
 constexpr double kEntropyThreshold = 7.90;
 constexpr double kSureEntropy = 7.94;
+// The head of a chunk judged compressible is stored with the stored data
+// before it while its pieces measure from this on (in the terms of a full
+// chunk: about 7.785 on a piece). A piece of random bytes measures 7.81
+// there, with one in a hundred below 7.77; set lower, more of the dump's
+// compressed tables are stored (-0.09 % in size at 7.90) but the ends of
+// the small compressed files of a tar, whose little structure zip -6 still
+// finds, are stored as well (+0.004 %).
+constexpr double kPieceEntropy = 7.92;
 double ThresholdFor(double threshold, size_t sampled) {
   const double lowBy = 255 / (2 * std::log(2.0));
   return threshold + lowBy / kProbeChunkSize - lowBy / double(sampled);
@@ -81,6 +89,35 @@ const std::array<float, kTabulatedSize + 1> kNLog2N = [] {
 
 double NLog2N(uint32_t n) { return n <= kTabulatedSize ? kNLog2N[n] : n * std::log2(double(n)); }
 
+// Byte counts in four histograms, so that runs of equal bytes do not
+// serialise on one counter; none can count past 65535.
+struct THistogram {
+  uint16_t counts[4][256] = {};
+
+  void Count(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const uint32_t v = LoadLe32(p + i);
+      ++counts[0][v & 0xFF];
+      ++counts[1][(v >> 8) & 0xFF];
+      ++counts[2][(v >> 16) & 0xFF];
+      ++counts[3][v >> 24];
+    }
+    for (; i < n; ++i) ++counts[0][p[i]];
+  }
+
+  // The order-0 size of the `sampled` bytes counted, in bits per byte: the
+  // sum of n * log2(size / n) over the counts, in four partial sums that do
+  // not wait on each other.
+  double Bits(size_t sampled) const {
+    double sums[4] = {};
+    for (unsigned b = 0; b < 256; b += 4)
+      for (unsigned k = 0; k < 4; ++k)
+        sums[k] += NLog2N(counts[0][b + k] + counts[1][b + k] + counts[2][b + k] + counts[3][b + k]);
+    return (NLog2N(static_cast<uint32_t>(sampled)) - (sums[0] + sums[1]) - (sums[2] + sums[3])) / double(sampled);
+  }
+};
+
 }  // namespace
 
 size_t TIncompressibleProbe::AnchorSlot(const uint8_t* anchor) {
@@ -93,39 +130,16 @@ void TIncompressibleProbe::Reset() {
 }
 
 bool TIncompressibleProbe::IsIncompressible(const uint8_t* base, int32_t pos, size_t size) {
+  byStatistics_ = false;
   if (size < kMinProbeSize) return false;
-  // Four histograms so that runs of equal bytes do not serialise on one
-  // counter; none can count past 65535.
-  uint16_t counts[4][256];
-  std::memset(counts, 0, sizeof counts);
-  auto count = [&counts](const uint8_t* p, size_t n) {
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      const uint32_t v = LoadLe32(p + i);
-      ++counts[0][v & 0xFF];
-      ++counts[1][(v >> 8) & 0xFF];
-      ++counts[2][(v >> 16) & 0xFF];
-      ++counts[3][v >> 24];
-    }
-    for (; i < n; ++i) ++counts[0][p[i]];
-  };
+  THistogram histogram;
   auto countLines = [&](const uint8_t* p, uint64_t lines) {
     for (; lines != 0; lines &= lines - 1)
-      count(p + static_cast<size_t>(__builtin_ctzll(lines)) * kLineSize, kLineSize);
-  };
-  // The order-0 size of the `sampled` bytes counted, in bits per byte.
-  auto entropy = [&counts](size_t sampled) {
-    // The sum of n * log2(size / n) over the counts, in four partial sums
-    // that do not wait on each other.
-    double sums[4] = {};
-    for (unsigned b = 0; b < 256; b += 4)
-      for (unsigned k = 0; k < 4; ++k)
-        sums[k] += NLog2N(counts[0][b + k] + counts[1][b + k] + counts[2][b + k] + counts[3][b + k]);
-    return (NLog2N(static_cast<uint32_t>(sampled)) - (sums[0] + sums[1]) - (sums[2] + sums[3])) / double(sampled);
+      histogram.Count(p + static_cast<size_t>(__builtin_ctzll(lines)) * kLineSize, kLineSize);
   };
   enum class TVerdict { Compressible, Open, Uniform };
   auto judge = [&](size_t sampled) {
-    const double bits = entropy(sampled);
+    const double bits = histogram.Bits(sampled);
     if (bits < ThresholdFor(kEntropyThreshold, sampled)) return TVerdict::Compressible;
     return bits >= ThresholdFor(kSureEntropy, sampled) ? TVerdict::Uniform : TVerdict::Open;
   };
@@ -139,15 +153,27 @@ bool TIncompressibleProbe::IsIncompressible(const uint8_t* base, int32_t pos, si
       verdict = judge(kProbeChunkSize);
     }
   } else {
-    count(p, size);
+    histogram.Count(p, size);
     verdict = judge(size);
   }
-  if (verdict == TVerdict::Compressible || (verdict == TVerdict::Open && RepeatsWithin(base, pos, size))) {
+  byStatistics_ = verdict == TVerdict::Compressible;
+  if (byStatistics_ || (verdict == TVerdict::Open && RepeatsWithin(base, pos, size))) {
     // A later chunk may still repeat this one.
     Remember(base, pos, pos + static_cast<int32_t>(size));
     return false;
   }
   return !HasRepeats(base, pos, size);
+}
+
+size_t TIncompressibleProbe::UniformHead(const uint8_t* base, int32_t pos, size_t size) const {
+  if (!byStatistics_) return 0;
+  size_t head = 0;
+  for (; head + 2 * kProbePieceSize <= size; head += kProbePieceSize) {
+    THistogram histogram;
+    histogram.Count(base + pos + head, kProbePieceSize);
+    if (histogram.Bits(kProbePieceSize) < ThresholdFor(kPieceEntropy, kProbePieceSize)) break;
+  }
+  return head;
 }
 
 void TIncompressibleProbe::Remember(const uint8_t* base, int32_t from, int32_t to) {

@@ -171,7 +171,8 @@ void TSegmentCompressor::Compress(TSegment& segment) {
   };
   auto nextChunk = [&](size_t p) { return std::min(end, p + kProbeChunkSize); };
 
-  size_t pos = start;
+  size_t pos = start;   // the first chunk of the run
+  size_t from = start;  // the run's first byte: a stored run may take the head of the chunk after it
   bool raw = isRaw(pos);
   while (pos < end) {
     // Each chunk is probed once: the first one of the next run is its kind.
@@ -179,12 +180,16 @@ void TSegmentCompressor::Compress(TSegment& segment) {
     bool next = false;
     while (runEnd < end && (next = isRaw(runEnd)) == raw) runEnd = nextChunk(runEnd);
     if (raw) {
-      WriteStoredBlocks(out, base + pos, runEnd - pos, segment.last && runEnd == end);
-      pos = runEnd;
+      const size_t to = runEnd == end ? end
+                                       : runEnd + probe_->UniformHead(base, static_cast<int32_t>(runEnd),
+                                                                      nextChunk(runEnd) - runEnd);
+      WriteStoredBlocks(out, base + from, to - from, segment.last && to == end);
+      from = to;
     } else {
-      prepareFinder(pos);
-      pos = entered = CompressRun(segment, out, pos, runEnd, firstBlockEnd);
+      prepareFinder(from);
+      from = entered = CompressRun(segment, out, from, runEnd, firstBlockEnd);
     }
+    pos = runEnd;
     raw = next;
   }
   if (segment.last) out.AlignToByte();

@@ -139,6 +139,46 @@ TEST(IncompressibleProbe, StoresDataCompressedBeforeAndNothingThatCompresses) {
   }
 }
 
+TEST(IncompressibleProbe, AChunkAfterStoredDataGivesUpItsUniformHead) {
+  // Stored data, then a chunk that begins with more of it and goes on with
+  // a record of text: whole pieces of the head go with the stored data. A
+  // chunk compressible for repeating what came before gives up nothing.
+  using deflate::kProbePieceSize;
+  struct TCase {
+    const char* name;
+    size_t uniform;   // bytes of the stored data's kind at the chunk's start
+    bool repeated;    // those bytes and the rest repeat the chunk before
+    size_t expected;  // the head UniformHead gives up
+  };
+  const TCase cases[] = {
+      {"text from the start", 0, false, 0},
+      {"half a piece of stored data", kProbePieceSize / 2, false, 0},
+      {"one piece and a half", kProbePieceSize * 3 / 2, false, kProbePieceSize},
+      {"three pieces", 3 * kProbePieceSize, false, 3 * kProbePieceSize},
+      {"never the last piece", 3 * kProbePieceSize + 300, false, 3 * kProbePieceSize},
+      {"a repeat of the chunk before", kProbeChunkSize, true, 0},
+  };
+  const auto before = DeflateStreams(kProbeChunkSize, 31);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> chunk;
+    if (c.repeated) {
+      chunk = before;
+    } else {
+      chunk = MakeData(TDataKind::Random, c.uniform, 32);
+      Append(chunk, CyrillicRecords(kProbeChunkSize - c.uniform, 33));
+    }
+    std::vector<uint8_t> buffer(before);
+    Append(buffer, chunk);
+    buffer.resize(buffer.size() + 32, 0);
+    deflate::TIncompressibleProbe probe;
+    probe.Reset();
+    ASSERT_TRUE(probe.IsIncompressible(buffer.data(), 0, kProbeChunkSize));
+    ASSERT_FALSE(probe.IsIncompressible(buffer.data(), kProbeChunkSize, kProbeChunkSize));
+    EXPECT_EQ(probe.UniformHead(buffer.data(), kProbeChunkSize, kProbeChunkSize), c.expected);
+  }
+}
+
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& stream) {
   std::vector<uint8_t> decoded;
   const TInflateResult r = InflateBuffer(stream.data(), stream.size(), decoded);
