@@ -231,7 +231,12 @@ bool TIncompressibleProbe::HasRepeats(const uint8_t* base, int32_t pos, size_t s
     const unsigned len = MatchLength(base + prev, q, 0, static_cast<unsigned>(std::min<ptrdiff_t>(end - q, kMaxMatch)));
     if (len < kMinRepeat) continue;
     repeated += len;
-    if ((repeated << kRepeatShareShift) >= size) return true;
+    if ((repeated << kRepeatShareShift) >= size) {
+      // The chunk is compressed: the rest of its anchors are entered too,
+      // or a third copy of it would find only the first, often out of reach.
+      Remember(base, at + 1, static_cast<int32_t>(end - base));
+      return true;
+    }
     p = q + len;
   }
   return false;

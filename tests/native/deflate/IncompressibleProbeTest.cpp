@@ -230,5 +230,40 @@ TEST(IncompressibleProbe, AStoredStretchIsFoundWhereItRepeats) {
   }
 }
 
+TEST(IncompressibleProbe, AThirdCopyIsFoundWhenTheFirstIsOutOfReach) {
+  // A small compressed file three times in a tar (icons of one theme in
+  // several packages): the third copy is too far from the first for a
+  // match, but close to the second. Repeats are looked for after the
+  // probe's anchor byte, here every 512 bytes of the file and nowhere else.
+  constexpr uint8_t kAnchor = 0xA7;
+  auto random = [](size_t size, uint64_t seed) {
+    auto bytes = MakeData(TDataKind::Random, size, seed);
+    for (uint8_t& b : bytes) b = b == kAnchor ? 0 : b;
+    return bytes;
+  };
+  auto file = random(2 * kProbeChunkSize, 51);
+  for (size_t at = 100; at < file.size(); at += 512) file[at] = kAnchor;
+  // The second copy is judged by its first repeat in each chunk; the third
+  // is placed so that its first chunk holds the rest of the file's first
+  // anchors and, at its very end, the second chunk's first one.
+  const size_t second = 6 * kProbeChunkSize;
+  const size_t third = 10 * kProbeChunkSize - 196;
+  std::vector<uint8_t> data = file;
+  Append(data, random(second - data.size(), 52));
+  Append(data, file);
+  Append(data, random(third - data.size(), 53));
+  Append(data, file);
+  Append(data, random(13 * kProbeChunkSize - data.size(), 54));
+  data.resize(data.size() + 32, 0);
+  deflate::TIncompressibleProbe probe;
+  probe.Reset();
+  for (size_t pos = 0; pos < 13 * kProbeChunkSize; pos += kProbeChunkSize) {
+    const bool stored = probe.IsIncompressible(data.data(), static_cast<int32_t>(pos), kProbeChunkSize);
+    if (pos >= third && pos < third + file.size()) {
+      EXPECT_FALSE(stored) << "the chunk at " << pos;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ns
