@@ -136,9 +136,14 @@ void TSegmentCompressor::Compress(TSegment& segment) {
   const size_t start = segment.windowSize;
   const size_t end = start + segment.dataSize;
 
+  // The first block is compressed whatever it holds; the rest is classified
+  // chunk by chunk, in order, as the runs are found: a stored run is then
+  // copied while the probe has just brought it into the cache.
+  const size_t firstBlockEnd = segment.first ? start + std::min(segment.dataSize, kFirstBlockCapacity) : start;
   probe_->Reset();
-  // The priming window may hold the first copy of what repeats here.
-  probe_->Remember(base, 0, static_cast<int32_t>(start));
+  // The priming window and the first block, which are never probed, may
+  // hold the first copy of what repeats here.
+  probe_->Remember(base, 0, static_cast<int32_t>(firstBlockEnd));
   // The match finder is set up only when compressible data turns up, and
   // before each compressible run it is given the stored bytes that matches
   // from there can reach, every kStoredStride-th of them: stored data costs
@@ -159,10 +164,6 @@ void TSegmentCompressor::Compress(TSegment& segment) {
     }
   };
 
-  // The first block is compressed whatever it holds; the rest is classified
-  // chunk by chunk, in order, as the runs are found: a stored run is then
-  // copied while the probe has just brought it into the cache.
-  const size_t firstBlockEnd = segment.first ? start + std::min(segment.dataSize, kFirstBlockCapacity) : start;
   // `p` is the first block's start or a chunk's: chunks follow the first
   // block back to back.
   auto isRaw = [&](size_t p) {

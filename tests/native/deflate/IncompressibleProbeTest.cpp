@@ -220,8 +220,10 @@ TEST(IncompressibleProbe, AStoredStretchIsFoundWhereItRepeats) {
   Append(data, MakeData(TDataKind::Text, 600, 25));
   Append(data, file);
   const size_t once = data.size() - file.size();
-  for (size_t offset : {size_t(0), (size_t(1) << 20) - 8000}) {
-    // Also across a segment's start, with the first copy in its window.
+  for (size_t offset : {size_t(0), size_t(48000), (size_t(1) << 20) - 8000}) {
+    // Also with the first copy in the stream's first block and the second
+    // past it, and across a segment's start, with the first copy in its
+    // window.
     std::vector<uint8_t> input = MakeData(TDataKind::Random, offset, 26);
     Append(input, data);
     const auto stream = Deflate(input);
