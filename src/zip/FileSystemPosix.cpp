@@ -38,6 +38,14 @@ void ToDosTime(time_t when, uint16_t& dosDate, uint16_t& dosTime) {
   dosTime = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
+// Written data is sent to the disk as it accumulates, this much at a time.
+// The system keeps a new file's pages dirty for up to half a minute: an
+// archive of gigabytes would otherwise reach the disk only at its final
+// flush, which would wait as long as a plain copy of it takes. Started as
+// the file grows, the disk writes while the packer works and the flush
+// waits for the last part only. (Windows' lazy writer does this unasked.)
+constexpr off_t kWriteBackStep = 8 << 20;
+
 class TPosixFile final : public TFile {
  public:
   TPosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -53,6 +61,7 @@ class TPosixFile final : public TFile {
       }
       if (n == 0) break;
       done += static_cast<size_t>(n);
+      position_ += n;
     }
     return done;
   }
@@ -66,11 +75,20 @@ class TPosixFile final : public TFile {
       }
       data += n;
       size -= static_cast<size_t>(n);
+      position_ += n;
+    }
+    if (position_ - writtenBackTo_ >= kWriteBackStep) {
+      // Only a start: a failure here is the final flush's to report.
+      ::sync_file_range(fd_, writtenBackTo_, position_ - writtenBackTo_, SYNC_FILE_RANGE_WRITE);
+      writtenBackTo_ = position_;
     }
   }
 
   void Seek(uint64_t position) override {
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) ThrowErrno("Cannot seek in", path_);
+    position_ = static_cast<off_t>(position);
+    // Rewritten from an earlier place: the write-back starts again there.
+    writtenBackTo_ = std::min(writtenBackTo_, position_);
   }
 
   uint64_t Size() override {
@@ -91,6 +109,8 @@ class TPosixFile final : public TFile {
  private:
   int fd_;
   std::string path_;
+  off_t position_ = 0;       // where the next read or write begins
+  off_t writtenBackTo_ = 0;  // written data below this was sent to the disk
 };
 
 class TPosixLock final : public TLock {

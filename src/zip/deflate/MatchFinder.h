@@ -102,6 +102,14 @@ class TMatchFinder {
     else InsertRangeKeyed<4>(base, from, to);
   }
 
+  // Enters every `stride`th position of [from, to): enough for the repeats
+  // of a long stretch to be found, a few bytes late, at a fraction of the
+  // cost of entering them all.
+  void InsertSparse(const uint8_t* base, int32_t from, int32_t to, int32_t stride) {
+    if (longKey_ == TLongKey::Eight) InsertSparseKeyed<8>(base, from, to, stride);
+    else InsertSparseKeyed<4>(base, from, to, stride);
+  }
+
   // Enters `pos` and returns the length of the longest match there that is
   // longer than `bestLen` (else `bestLen`), with its distance in *distance.
   // maxLen >= 4 bytes must be matchable at pos, and nine readable. The
@@ -187,6 +195,20 @@ class TMatchFinder {
     }
     nextSlots_ = slots;
     nextPos_ = to;
+  }
+
+  // The positions are far apart, and so are their heads: those of the
+  // positions a few strides ahead are loaded while this one is entered,
+  // or each entry waits for the memory three times.
+  template <unsigned kKeyLength>
+  void InsertSparseKeyed(const uint8_t* base, int32_t from, int32_t to, int32_t stride) {
+    constexpr int32_t kAhead = 4;
+    for (int32_t pos = from; pos < to && pos < from + kAhead * stride; pos += stride)
+      PrefetchHeads<kKeyLength>(SlotsAt<kKeyLength>(base + pos));
+    for (int32_t pos = from; pos < to; pos += stride) {
+      if (pos + kAhead * stride < to) PrefetchHeads<kKeyLength>(SlotsAt<kKeyLength>(base + pos + kAhead * stride));
+      Enter<kKeyLength>(SlotsAt<kKeyLength>(base + pos), pos);
+    }
   }
 
   template <unsigned kKeyLength>

@@ -65,6 +65,10 @@ constexpr int kWorthPerByte = 6;
 int MatchWorth(unsigned length, unsigned distance) {
   return static_cast<int>(length) * kWorthPerByte - static_cast<int>(std::bit_width(distance));
 }
+// Stored bytes are entered into the match finder at this stride: a repeat
+// of them is found at most this many bytes late. Entering every one cost a
+// quarter of the time on a dump, whose text records follow stored data.
+constexpr int32_t kStoredStride = 8;
 // Worst case: every sequence a 3-byte match, plus the trailing literals.
 constexpr size_t kMaxSequences = (kMaxBlockLength + kMaxMatch) / kMinMatch + 2;
 
@@ -132,24 +136,34 @@ void TSegmentCompressor::Compress(TSegment& segment) {
   const size_t start = segment.windowSize;
   const size_t end = start + segment.dataSize;
 
-  probe_->Reset();
-  // The match finder is set up, with the window before the segment, only
-  // when compressible data turns up, and only with the part of the window
-  // that matches from there can reach: stored data never pays for it.
-  bool finderReady = false;
-  auto prepareFinder = [&](size_t from) {
-    if (finderReady) return;
-    finderReady = true;
-    keyMatches_ = keyShortMatches_ = keyThreeByteMatches_ = shortRun_ = 0;
-    mixed_ = false;
-    finder_->Restart(TMatchFinder::TLongKey::Eight, base,
-                     static_cast<int32_t>(from > kWindowSize ? from - kWindowSize : 0), static_cast<int32_t>(start));
-  };
-
   // The first block is compressed whatever it holds; the rest is classified
   // chunk by chunk, in order, as the runs are found: a stored run is then
   // copied while the probe has just brought it into the cache.
   const size_t firstBlockEnd = segment.first ? start + std::min(segment.dataSize, kFirstBlockCapacity) : start;
+  probe_->Reset();
+  // The priming window and the first block, which are never probed, may
+  // hold the first copy of what repeats here.
+  probe_->Remember(base, 0, static_cast<int32_t>(firstBlockEnd));
+  // The match finder is set up only when compressible data turns up, and
+  // before each compressible run it is given the stored bytes that matches
+  // from there can reach, every kStoredStride-th of them: stored data costs
+  // little more until then, and a stretch stored once is still found where
+  // it repeats (the same file twice in a tar, a table's data copied whole).
+  bool finderReady = false;
+  size_t entered = 0;  // the finder holds the positions within reach below this
+  auto prepareFinder = [&](size_t from) {
+    const size_t reach = from > kWindowSize ? from - kWindowSize : 0;
+    if (!finderReady) {
+      finderReady = true;
+      keyMatches_ = keyShortMatches_ = keyThreeByteMatches_ = shortRun_ = 0;
+      mixed_ = false;
+      finder_->Restart(TMatchFinder::TLongKey::Eight, base, static_cast<int32_t>(reach), static_cast<int32_t>(from));
+    } else {
+      finder_->InsertSparse(base, static_cast<int32_t>(std::max(entered, reach)), static_cast<int32_t>(from),
+                            kStoredStride);
+    }
+  };
+
   // `p` is the first block's start or a chunk's: chunks follow the first
   // block back to back.
   auto isRaw = [&](size_t p) {
@@ -158,7 +172,8 @@ void TSegmentCompressor::Compress(TSegment& segment) {
   };
   auto nextChunk = [&](size_t p) { return std::min(end, p + kProbeChunkSize); };
 
-  size_t pos = start;
+  size_t pos = start;   // the first chunk of the run
+  size_t from = start;  // the run's first byte: a stored run may take the head of the chunk after it
   bool raw = isRaw(pos);
   while (pos < end) {
     // Each chunk is probed once: the first one of the next run is its kind.
@@ -166,12 +181,16 @@ void TSegmentCompressor::Compress(TSegment& segment) {
     bool next = false;
     while (runEnd < end && (next = isRaw(runEnd)) == raw) runEnd = nextChunk(runEnd);
     if (raw) {
-      WriteStoredBlocks(out, base + pos, runEnd - pos, segment.last && runEnd == end);
-      pos = runEnd;
+      const size_t to = runEnd == end ? end
+                                       : runEnd + probe_->UniformHead(base, static_cast<int32_t>(runEnd),
+                                                                      nextChunk(runEnd) - runEnd);
+      WriteStoredBlocks(out, base + from, to - from, segment.last && to == end);
+      from = to;
     } else {
-      prepareFinder(pos);
-      pos = CompressRun(segment, out, pos, runEnd, firstBlockEnd);
+      prepareFinder(from);
+      from = entered = CompressRun(segment, out, from, runEnd, firstBlockEnd);
     }
+    pos = runEnd;
     raw = next;
   }
   if (segment.last) out.AlignToByte();

@@ -5,6 +5,8 @@
 //   zipw count ARCHIVE           prints the number of entries
 //   zipw test ARCHIVE            reads every entry back: one line each and a
 //                                summary; exit code 0 only when all are sound
+//   zipw extract ARCHIVE NAME FILE  copies the entry NAME into the new FILE,
+//                                proving it on the way as the restore check does
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -16,8 +18,10 @@
 namespace {
 
 int Usage() {
-  std::fputs("usage: zipw add ARCHIVE FILE... | zipw delete ARCHIVE NAME... | zipw count ARCHIVE | zipw test ARCHIVE\n",
-             stderr);
+  std::fputs(
+      "usage: zipw add ARCHIVE FILE... | zipw delete ARCHIVE NAME... | zipw count ARCHIVE | zipw test ARCHIVE"
+      " | zipw extract ARCHIVE NAME FILE\n",
+      stderr);
   return 2;
 }
 
@@ -42,6 +46,20 @@ int Test(const std::string& archive) {
   return failed == 0 ? 0 : 1;
 }
 
+int Extract(const std::string& archive, const std::string& name, const std::string& output) {
+  ns::TZipChecker checker(ns::SystemFileSystem(), archive);
+  const ns::TZipEntry* entry = checker.Find(name);
+  if (!entry) {
+    std::fprintf(stderr, "zipw: %s holds no entry named %s\n", archive.c_str(), name.c_str());
+    return 1;
+  }
+  if (auto fault = checker.Extract(*entry, ns::SystemFileSystem(), output)) {
+    std::fprintf(stderr, "zipw: %s\n", fault->c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +78,8 @@ int main(int argc, char** argv) {
       std::printf("%d\n", writer.Count());
     } else if (command == "test" && argc == 3) {
       return Test(writer.ZipName);
+    } else if (command == "extract" && argc == 5) {
+      return Extract(writer.ZipName, argv[3], argv[4]);
     } else {
       return Usage();
     }
