@@ -1,6 +1,7 @@
 #include "StandinTestSupport.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "IniFile.h"
 #include "win/Bstr.h"
@@ -76,7 +77,7 @@ TRunOutcome RunHidden(const std::string& commandLine, DWORD timeout) {
   ULONGLONG start = GetTickCount64();
   if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                       nullptr, &startup, &process)) {
-    throw std::runtime_error("CreateProcess failed: " + commandLine);
+    throw std::runtime_error("CreateProcess failed (error " + std::to_string(GetLastError()) + "): " + commandLine);
   }
   CloseHandle(process.hThread);
   TRunOutcome outcome;
