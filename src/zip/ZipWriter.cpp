@@ -181,12 +181,8 @@ int ZipWriter::Zip() {
   }
 
   auto lock = LockArchive();
-  std::unique_ptr<TFile> old;
   TZipDirectory directory;
-  if (fileSystem_.Status(ZipName)) {
-    old = fileSystem_.OpenRead(ZipName);
-    directory = ReadZipDirectory(*old);
-  }
+  std::unique_ptr<TFile> old = OpenExisting(directory);
 
   // A file that was readable a moment ago and is not now (gone or taken by
   // another process while we waited for the archive) is passed over only
@@ -249,15 +245,18 @@ int ZipWriter::Zip() {
   return static_cast<int>(written_.size());
 }
 
+std::unique_ptr<TFile> ZipWriter::OpenExisting(TZipDirectory& directory) {
+  if (!fileSystem_.Status(ZipName)) return nullptr;
+  std::unique_ptr<TFile> old = fileSystem_.OpenRead(ZipName);
+  directory = ReadZipDirectory(*old);
+  return old;
+}
+
 void ZipWriter::CopyEntryIn(const std::string& sourcePath, const std::string& sourceEntry, const std::string& newName,
                             const std::string& comment, const TReplacedEntryCheck& mayReplace) {
   auto lock = LockArchive();
-  std::unique_ptr<TFile> old;
   TZipDirectory directory;
-  if (fileSystem_.Status(ZipName)) {
-    old = fileSystem_.OpenRead(ZipName);
-    directory = ReadZipDirectory(*old);
-  }
+  std::unique_ptr<TFile> old = OpenExisting(directory);
   std::unique_ptr<TFile> source = fileSystem_.OpenRead(sourcePath);
   TZipDirectory sourceDirectory = ReadZipDirectory(*source);
   const std::string wanted = EntryNameKey(StoreEntryName(sourceEntry));

@@ -24,6 +24,8 @@
 
 namespace ns {
 
+struct TZipDirectory;
+
 // How a file meets an entry of the same name already in the archive.
 enum TZipAction {
   zaUpdate,   // replace the entry when the file is newer; add files that are not there
@@ -148,6 +150,9 @@ class ZipWriter {
 
  private:
   std::unique_ptr<TLock> LockArchive();
+  // The archive as it stands, opened for reading, with its directory in
+  // `directory`; none (and an empty directory) when there is no archive yet.
+  std::unique_ptr<TFile> OpenExisting(TZipDirectory& directory);
 
   TFileSystem& fileSystem_;
   std::vector<TZipEntry> entries_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ArchiveFolder.h"
+#include "ArchiveHolder.h"
 #include "TestFolder.h"
 #include "backup/Packaging.h"
 #include "win/UniqueHandle.h"
@@ -18,7 +19,6 @@ namespace ns {
 namespace {
 
 using Names = std::vector<std::string>;
-using test::ProgramFolder;
 using test::TArchiveFolder;
 
 const TDate December6{2026, 12, 6};
@@ -72,29 +72,7 @@ TEST(PackDump, ADumpGoneOnceTheArchiveIsFreeIsAFailure) {
 // Started with the archive, how it opens it and for how long; returns once
 // the archive is open.
 UniqueHandle StartReader(const std::string& archive, const char* mode, int holdMs) {
-  std::string eventName = "Nightshelf.PackDumpTest." + std::to_string(GetCurrentProcessId()) + "." + mode;
-  UniqueHandle opened(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
-  EXPECT_TRUE(opened);
-  std::string commandLine = "\"" + ProgramFolder() + "read_archive_process.exe\" \"" + archive + "\" " + mode + " " +
-                            eventName + " " + std::to_string(holdMs);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  EXPECT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                             &process))
-      << commandLine;
-  CloseHandle(process.hThread);
-  UniqueHandle reader(process.hProcess);
-  HANDLE both[] = {opened.get(), reader.get()};
-  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 60000), WAIT_OBJECT_0) << "the reader did not open " << archive;
-  return reader;
-}
-
-DWORD ExitCodeOf(const UniqueHandle& process) {
-  EXPECT_EQ(WaitForSingleObject(process.get(), 120000), WAIT_OBJECT_0);
-  DWORD exitCode = 99;
-  GetExitCodeProcess(process.get(), &exitCode);
-  return exitCode;
+  return test::StartArchiveHelper("read_archive_process.exe", "\"" + archive + "\" " + mode, holdMs);
 }
 
 // Another process reads the day's archive (checking a large entry of
@@ -109,12 +87,12 @@ TEST(PackDump, AReaderOfTheArchiveDoesNotFailTheNextWriter) {
   UniqueHandle checker = StartReader(archive, "program", 3000);
   TPackOutcome outcome = PackDump(folder.Path(), "Small", false, folder.Dump("Small", 1000), December6);
   EXPECT_TRUE(outcome) << outcome.Failure;
-  EXPECT_EQ(ExitCodeOf(checker), 0u);
+  EXPECT_EQ(test::ExitCodeOfHolder(checker), 0u);
 
   UniqueHandle copier = StartReader(archive, "plain", 1500);
   outcome = PackDump(folder.Path(), "Tiny", false, folder.Dump("Tiny", 10), December6);
   EXPECT_TRUE(outcome) << outcome.Failure;
-  EXPECT_EQ(ExitCodeOf(copier), 0u);
+  EXPECT_EQ(test::ExitCodeOfHolder(copier), 0u);
 
   EXPECT_EQ(folder.Entries("1C8-261206.zip"), (Names{"Large.dt", "Small.dt", "Tiny.dt"}));
   EXPECT_EQ(folder.Files(), (Names{"1C8-261206.zip"}));
